@@ -1,4 +1,4 @@
-// CalQuaternion members (spec Part 3.1).
+// CalQuaternion members.
 #include "CalQuaternion.h"
 
 #include <cmath>

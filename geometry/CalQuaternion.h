@@ -1,5 +1,5 @@
-// CalQuaternion: the four-float quaternion value type of the system
-// (spec Part 3.1). Components x, y, z (vector part) and w (scalar part), in
+// CalQuaternion: the four-float quaternion value type of the system.
+// Components x, y, z (vector part) and w (scalar part), in
 // this order, which is also the order handed to the Direct3D utility library.
 // A plain value: no heap, trivially copyable and destructible, standard
 // layout, exactly four floats.
@@ -44,8 +44,8 @@ struct CalQuaternion {
     }
 
     // Divides all four components by the quaternion's length in place and
-    // returns a copy of the result. A zero quaternion (left open by the
-    // spec) is left unchanged, so no NaN is ever produced.
+    // returns a copy of the result. A zero quaternion is left
+    // unchanged, so no NaN is ever produced.
     CalQuaternion Normalize() noexcept;
 };
 

@@ -1,4 +1,4 @@
-// CalVector members (spec Part 3.1).
+// CalVector members.
 #include "CalVector.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// CalVector: the three-float vector value type of the system (spec Part 3.1).
+// CalVector: the three-float vector value type of the system.
 //
 // Follows the conventions of the Cal3D vector class and adds the members the
 // system needs on top of it (lengthsq, getAngle, getNormal, transform, the
@@ -76,7 +76,7 @@ struct CalVector {
     // Unsigned angle in [0, pi] between this and other: acos of
     // dot / (|this| |other|), the cosine limited to [-1, 1] first, so parallel
     // vectors give exactly 0 and opposite vectors pi. If either vector has
-    // length 0 (left open by the spec) the result is 0.
+    // length 0 the result is 0.
     float getAngle(CalVector other) const noexcept;
 
     // The cross product this x other scaled to unit length; exactly

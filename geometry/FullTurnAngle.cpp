@@ -1,4 +1,4 @@
-// fullTurnAngle (spec Part 3.1).
+// fullTurnAngle.
 #include "FullTurnAngle.h"
 
 #include <cmath>

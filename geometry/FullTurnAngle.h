@@ -1,4 +1,4 @@
-// fullTurnAngle: the full-turn angle of a plane vector (spec Part 3.1).
+// fullTurnAngle: the full-turn angle of a plane vector.
 #pragma once
 
 // Angle of the plane vector (x, y), measured from +x towards +y, in [0, 2P)
@@ -13,8 +13,7 @@
 //
 // The cases are tested in this order; the first that holds decides.
 //
-// Return type: the spec says the function "takes two doubles and returns the
-// angle", so the whole computation is done in double and a double is
+// Return type: the function takes two doubles and returns the angle, so the whole computation is done in double and a double is
 // returned; the constants are the decimal literals of the table exactly as
 // written (as doubles). Callers that keep the angle in a float simply narrow
 // it.

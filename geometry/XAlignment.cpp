@@ -1,4 +1,4 @@
-// The x-alignment rotation (spec Part 3.1).
+// The x-alignment rotation.
 #include "XAlignment.h"
 
 CalQuaternion xAlignmentRotation(const CalVector& d) {

@@ -1,5 +1,5 @@
-// The x-alignment rotation (spec Part 3.1): the rotation that turns +x onto a
-// direction, used by placement, rings and the optimiser (Parts 3.2-3.4).
+// The x-alignment rotation: the rotation that turns +x onto a
+// direction, used by placement, rings and the optimiser.
 #pragma once
 
 #include "CalQuaternion.h"

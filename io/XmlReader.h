@@ -63,7 +63,7 @@ private:
     void skipTo(char c);
 
     bool fail(int code);
-    bool readTagBody();
+    bool readNode();
     bool readEndTag();
     bool readStartTag();
     bool readContent();
