@@ -1,0 +1,4 @@
+#include "model/AtomNode.h"
+
+// Out of line so that the node's vtable lives in one object file.
+AtomNode::~AtomNode() = default;

@@ -1,0 +1,27 @@
+// A node of the molecule tree. Every node is an atom; the link to its parent (order,
+// selection, meshes) is stored in it as well.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "model/SceneNode.h"
+#include "model/ValenceOption.h"
+
+class MoleculeScene;
+
+class AtomNode : public SceneNode {
+public:
+    AtomNode() = default;
+    ~AtomNode() override;
+
+    MoleculeScene* scene = nullptr;
+    std::vector<ValenceOption> valenceOptions;  // empty for most elements
+    AtomNode* fusedPartner = nullptr;           // node of a ring fused onto this one; not owned
+    std::uint8_t visited = 0;                   // scratch mark of the charge change
+    // Label overrides: 1 shows the label whatever the scene's label flags say; 0 (unset)
+    // and 2 (set to false) follow the flags.
+    std::int32_t nameLabel = 0;
+    std::int32_t chargeLabel = 0;
+    std::int32_t lengthLabel = 0;  // label of the link to the parent
+    std::uint8_t flipped = 0;      // ring drawn mirrored
+};

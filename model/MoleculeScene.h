@@ -1,0 +1,60 @@
+// The molecule and everything the plug-in keeps about showing and editing it. One per
+// plug-in object.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "d3d8/d3dx8.h"
+#include "geometry/CalVector.h"
+#include "render/DrawItem.h"
+
+class AtomNode;
+class PluginObject;
+class PointerTracker;
+class ifont;
+struct MeshBuffers;
+
+class MoleculeScene {
+public:
+    // Works without a host renderer or objects library: the overlay buffer is then -1
+    // and the fonts are null.
+    MoleculeScene(IDirect3DDevice8* device, PointerTracker* settings);
+    MoleculeScene(const MoleculeScene&) = delete;
+    MoleculeScene& operator=(const MoleculeScene&) = delete;
+    virtual ~MoleculeScene();
+
+    ID3DXMatrixStack* transformStack = nullptr;
+    AtomNode* pivot = nullptr;  // not owned
+    int overlayBuffer = -1;     // 8 vertices of format 0x104, for the link hit test
+    std::int32_t passNumber = 0;
+    std::vector<DrawItem> drawItems;
+    AtomNode* root = nullptr;     // owned; null when the molecule is empty
+    AtomNode* hovered = nullptr;  // not owned
+    PointerTracker* settings = nullptr;  // its edit settings are the scene's; not owned
+    std::uint8_t loading = 0;
+    std::uint8_t frozen = 0;
+    // Identity until the render pass stores the first one.
+    D3DXMATRIX lastSceneTransform;
+    MeshBuffers* unitCylinder = nullptr;  // owned
+    std::int32_t editMode = 1;            // 0 select, 1 add, 2 delete
+    D3DXMATRIX savedRotation;
+    D3DXMATRIX currentRotation;
+    std::int32_t viewStyle = 2;
+    std::int32_t manipulationMode = 1;
+    std::int32_t crossClouds = 0;
+    double accumulatedScale = 1.0;
+    double scaleStep = 1.0;
+    double effectiveScale = 1.0;
+    CalVector pan{0.0f, 0.0f, 50.0f};
+    CalVector panDrag;
+    float zoom = 1.0f;
+    std::int32_t fitFlags = 1;
+    ifont* fonts[3] = {};  // "Arial" 14, "Arial" 12, "Symbol" 22; owned
+    ifont* currentFont = nullptr;
+    std::int32_t textColour = 0;  // ARGB
+    std::int32_t labelFlags = 1;
+    std::int32_t selectedCount = 0;
+    MeshBuffers* cloudMeshes[9] = {};  // owned
+    PluginObject* eventSink = nullptr;
+    CalVector centreOffset;
+};

@@ -1,0 +1,41 @@
+// Walks over the molecule tree and the small navigation steps shared by every subsystem.
+// Null child slots are skipped everywhere.
+#pragma once
+
+class AtomNode;
+class MoleculeScene;
+
+using VisitFn = void (*)(AtomNode*, void*);
+
+// visit(node), then each child's subtree in child order. A null node visits nothing.
+void walkPreOrder(AtomNode* node, VisitFn visit, void* context);
+// Each child's subtree in child order, then visit(node).
+void walkPostOrder(AtomNode* node, VisitFn visit, void* context);
+
+// Index = pre-order position from 0 at the root.
+void renumber(MoleculeScene* scene);
+
+// The node found by the last findByIndex; valid only inside the operation that filled it.
+extern AtomNode* foundNode;
+
+// Renumbers, then marks the first node with that index Current and keeps it in foundNode
+// (null when there is none). Returns foundNode.
+AtomNode* findByIndex(MoleculeScene* scene, int index);
+
+// Appends node to parent's children and makes parent its parent.
+void attachChild(AtomNode* parent, AtomNode* node);
+
+// children[0], or null when there is none (a null first slot counts as none).
+AtomNode* firstChild(const AtomNode* node);
+
+// The node itself or its nearest ancestor with the role Start; null when there is none.
+AtomNode* ringStart(AtomNode* node);
+// The node itself or the first Closure down the chain of first children; null when the
+// chain ends first.
+AtomNode* ringClosure(AtomNode* node);
+// linkOrder of ringClosure(node): the ring-closing link; 0 when the chain is broken.
+int closureOrder(AtomNode* node);
+
+// False for a Closure, and for the Start and Last of a ring fused onto another ring
+// (those stand for atoms of the other ring); true otherwise.
+bool isIndependentAtom(const AtomNode* node);
