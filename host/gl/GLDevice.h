@@ -1,0 +1,84 @@
+// The Direct3D 8 device on fixed-function OpenGL (compatibility profile). It needs a
+// current GL context for its whole life, from construction to destruction.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "d3d8/d3d8.h"
+#include "engine/VireoApi.h"
+#include "gl/BufferCache.h"
+
+namespace vireo {
+
+class VIREO_API GLDevice : public IDirect3DDevice8 {
+public:
+    explicit GLDevice(const BufferCache::Limits& limits = {});
+    virtual ~GLDevice();
+    GLDevice(const GLDevice&) = delete;
+    GLDevice& operator=(const GLDevice&) = delete;
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT SetVertexShader(DWORD fvf) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                            UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override;
+
+    // The host's one white directional light; direction is the way the light travels, in
+    // world space.
+    void setLight(const D3DVECTOR& direction);
+    // Opens a frame on a viewport of this size (the bound framebuffer's); GL state that
+    // others may have changed between frames is set again before the first draw.
+    void beginFrame(int width, int height);
+    // Ages the buffer cache.
+    void endFrame();
+
+    const BufferCache::Stats& cacheStats() const { return cache_.stats(); }
+
+private:
+    struct VertexLayout {
+        bool valid = false;
+        bool pretransformed = false;
+        int size = 0;
+        int normal = -1;
+        int diffuse = -1;
+        int specular = -1;
+    };
+    static VertexLayout layoutOf(DWORD fvf);
+
+    HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
+                 UINT stride, int baseVertex, const WORD* indices);
+    void applyState(const VertexLayout& layout);
+    void applyTransforms(bool pretransformed);
+    void applyMaterial();
+    void applyTextureStage();
+    void bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride);
+    void ensureWhiteTexture();
+
+    std::array<DWORD, 256> renderStates_{};
+    std::array<std::array<DWORD, 32>, 8> stageStates_{};
+    D3DMATRIX world_{}, view_{}, projection_{};
+    D3DMATERIAL8 material_{};
+    D3DVECTOR lightDirection_{0.0f, 0.0f, 1.0f};
+    DWORD fvf_ = 0;
+    int width_ = 1, height_ = 1;
+
+    // Whether GL holds what the fields above say.
+    bool stateDirty_ = true;
+    bool materialDirty_ = true;
+    bool transformsDirty_ = true;
+    int transformsMode_ = -1;  // -1 unknown, 0 world/view/projection, 1 window pixels
+    unsigned whiteTexture_ = 0;
+
+    BufferCache cache_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,58 @@
+// An OpenGL context with no window: EGL on Mesa's surfaceless platform (falling back to
+// the default display with a small pbuffer), drawing into a framebuffer object of the
+// viewport's size, multisampled where the driver allows.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/VireoApi.h"
+
+namespace vireo {
+
+class VIREO_API HeadlessContext {
+public:
+    static constexpr std::uint32_t kBackground = 0xFF202226;
+
+    // Null, with the reason in *error, when EGL or a suitable OpenGL is not there. The new
+    // context is current on the calling thread. samples 0 draws without multisampling.
+    static std::unique_ptr<HeadlessContext> create(int width, int height, int samples, std::string* error);
+    ~HeadlessContext();
+    HeadlessContext(const HeadlessContext&) = delete;
+    HeadlessContext& operator=(const HeadlessContext&) = delete;
+
+    bool makeCurrent();
+    // New framebuffer size; false, with the reason in *error, when it cannot be made.
+    bool resize(int width, int height, std::string* error = nullptr);
+    // Binds the framebuffer, sets the viewport and clears colour (to the background) and
+    // depth (to 1). GL state it touches is put back.
+    void beginFrame();
+    void setBackground(std::uint32_t argb) { background_ = argb; }
+
+    // The picture drawn so far as RGBA8 rows, top row first.
+    std::vector<std::uint8_t> readPixels();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int samples() const { return samples_; }
+    // GL_RENDERER, for messages.
+    const std::string& renderer() const { return renderer_; }
+
+private:
+    HeadlessContext() = default;
+    bool makeFramebuffers(std::string* error);
+    void deleteFramebuffers();
+
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    void* surface_ = nullptr;
+    int width_ = 0, height_ = 0;
+    int requestedSamples_ = 0, samples_ = 0;
+    unsigned drawFbo_ = 0, colourRb_ = 0, depthRb_ = 0;
+    unsigned resolveFbo_ = 0, resolveRb_ = 0;
+    std::uint32_t background_ = kBackground;
+    std::string renderer_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,58 @@
+#include "run/Runner.h"
+
+#include "engine/Engine.h"
+#include "engine/Utf16.h"
+
+namespace {
+
+std::string point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
+
+void down(Session& session, int x, int y) {
+    vireo::Engine::instance().hostObject().pointerDown(x, y);
+    session.command("st_down", point(x, y));
+}
+
+void move(Session& session, int x, int y) {
+    vireo::Engine::instance().hostObject().pointerMove(x, y);
+    session.command("st_moved", point(x, y));
+}
+
+void up(Session& session) {
+    vireo::Engine::instance().hostObject().pointerUp();
+    session.command("st_up", "");
+}
+
+}  // namespace
+
+bool runDirective(Session& session, const Directive& d, std::string& error) {
+    vireo::Engine& engine = vireo::Engine::instance();
+    using Kind = Directive::Kind;
+    switch (d.kind) {
+        case Kind::Skip: break;
+        case Kind::Size: engine.setViewportSize(d.x, d.y); break;
+        case Kind::Cmd: session.command(d.name, d.text); break;
+        case Kind::Frame:
+            for (int i = 0; i < d.x; ++i) session.frame();
+            break;
+        case Kind::Down: down(session, d.x, d.y); break;
+        case Kind::Move: move(session, d.x, d.y); break;
+        case Kind::Up: up(session); break;
+        case Kind::Click:
+            move(session, d.x, d.y);
+            session.frame();
+            down(session, d.x, d.y);
+            session.command("selectedatom", d.text);
+            up(session);
+            break;
+        case Kind::Dialog: engine.dialogs().queueAnswer(d.text); break;
+        case Kind::DialogCancel: engine.dialogs().queueCancel(); break;
+        case Kind::Png:
+            error = "png: writing pictures is not supported yet";
+            return false;
+        case Kind::Property:
+            engine.owner().setProperty(d.name, vireo::utf8ToUtf16(d.text));
+            session.propertiesChanged();
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,167 @@
+#include "plugin/CommandInterface.h"
+
+#include <string>
+
+#include "geometry/Optimizer.h"
+#include "model/AddAtomCommand.h"
+#include "model/MoleculeScene.h"
+#include "plugin/CommandArguments.h"
+#include "plugin/FileDialogs.h"
+#include "plugin/HostNotifications.h"
+#include "plugin/PluginObject.h"
+#include "plugin/ProcessLock.h"
+#include "render/SceneTransform.h"
+#include "render/ViewStyle.h"
+#include "vireo/CComString.h"
+
+namespace {
+
+struct CommandContext {
+    PluginObject& plugin;
+    MoleculeScene& scene;
+    const CComString& argument;
+
+    const char* arg() const { return argument.c_str(); }
+    EditSettings& settings() { return plugin.tracker.settings; }
+};
+
+using Action = void (*)(CommandContext&);
+
+struct Command {
+    const char* name;
+    bool silent;
+    Action action;  // null: accepted, does nothing
+};
+
+void setLabelFlag(CommandContext& c, int bit, bool on) {
+    if (on) {
+        c.scene.labelFlags |= bit;
+    } else {
+        c.scene.labelFlags &= ~bit;
+    }
+}
+
+void fit(CommandContext& c, int flags) {
+    RequestFit(&c.scene, flags);
+    c.plugin.drawFrame();
+}
+
+// In dispatch order: the first equal name wins.
+const Command kCommands[] = {
+    {"st_down", false, [](CommandContext& c) {
+         const IntPair p = parsePair(c.arg());
+         c.plugin.tracker.press(p.a, p.b);
+     }},
+    {"st_moved", false, [](CommandContext& c) {
+         const IntPair p = parsePair(c.arg());
+         c.plugin.tracker.move(p.a, p.b);
+     }},
+    {"rotate", false, nullptr},
+    {"checkzeroatoms", false, [](CommandContext& c) {
+         if (c.scene.root == nullptr) notifyHost(&c.scene, "onZerosAtoms", nullptr);
+     }},
+    {"atoms_deleting", false, nullptr},
+    {"links_deleting", false, nullptr},
+    {"gettreedata", false, nullptr},
+    {"settreedata", false, nullptr},
+    {"st_up", false, [](CommandContext& c) {
+         c.scene.pivot = nullptr;
+         c.plugin.tracker.release();
+     }},
+    {"wireframe", false, [](CommandContext& c) { SetViewStyle(&c.scene, 1); }},
+    {"ballandstics", false, [](CommandContext& c) { SetViewStyle(&c.scene, 2); }},
+    {"fullmodel", false, [](CommandContext& c) { SetViewStyle(&c.scene, 4); }},
+    {"showclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 9); }},
+    {"showcloudsne", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x21); }},
+    {"hideclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 1); }},
+    {"selectedatom", false, nullptr},
+    {"getatomkoords", false, nullptr},
+    {"addatom", true, [](CommandContext& c) {
+         const IntPair p = parsePair(c.arg());
+         irenderer* renderer = get_irenderer();
+         addAtomCommand(&c.scene, p.a, p.b, renderer ? renderer->get_device() : nullptr);
+     }},
+    {"deleteatom", true, nullptr},
+    {"changelink", true, nullptr},
+    {"deselect", false, nullptr},
+    {"deselectall", false, nullptr},
+    {"hittest", false, nullptr},
+    {"uselect", false, nullptr},
+    {"freeze", false, [](CommandContext& c) {
+         c.plugin.frozen = 1;
+         c.scene.frozen = 1;
+     }},
+    {"unfreeze", false, [](CommandContext& c) {
+         c.plugin.frozen = 0;
+         c.scene.frozen = 0;
+     }},
+    {"rtnmode", false, [](CommandContext& c) { c.scene.manipulationMode = 1; }},
+    {"optimize", false, [](CommandContext& c) { optimizeStructure(&c.scene, true); }},
+    {"trnmode", false, [](CommandContext& c) { c.scene.manipulationMode = 2; }},
+    {"bondrtn", false, [](CommandContext& c) { c.scene.manipulationMode = 9; }},
+    {"sclmode", false, [](CommandContext& c) { c.scene.manipulationMode = 4; }},
+    {"drawnames", false, [](CommandContext& c) { setLabelFlag(c, 2, true); }},
+    {"drawcharges", false, [](CommandContext& c) { setLabelFlag(c, 4, true); }},
+    {"drawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, true); }},
+    {"notdrawnames", false, [](CommandContext& c) { setLabelFlag(c, 2, false); }},
+    {"notdrawcharges", false, [](CommandContext& c) { setLabelFlag(c, 4, false); }},
+    {"notdrawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, false); }},
+    {"addatomsmode", false, [](CommandContext& c) { c.scene.editMode = 1; }},
+    {"selatomsmode", false, [](CommandContext& c) { c.scene.editMode = 0; }},
+    {"delatomsmode", false, [](CommandContext& c) { c.scene.editMode = 2; }},
+    {"setsinglelink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 1; }},
+    {"setdoublelink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 2; }},
+    {"setnolink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 0; }},
+    {"settroublink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 3; }},
+    {"setminuscharge", false, [](CommandContext& c) { c.settings().chargeMode = 1; }},
+    {"setpluscharge", false, [](CommandContext& c) { c.settings().chargeMode = 2; }},
+    {"setnocharge", false, [](CommandContext& c) { c.settings().chargeMode = 0; }},
+    {"fit", false, [](CommandContext& c) { fit(c, 6); }},
+    {"fitnow", false, [](CommandContext& c) { fit(c, 14); }},
+    {"needfilename", false, nullptr},
+    {"savevrml", false, nullptr},
+    {"saveimage", false, nullptr},
+    {"savelib", false, [](CommandContext&) {
+         std::string path;
+         askSavePath(path);
+     }},
+    {"loadxml", false, nullptr},
+    {"setxml", false, nullptr},
+    {"crossclouds", false, nullptr},
+    {"nocrossclouds", false, nullptr},
+    {"loadlib", false, [](CommandContext&) {
+         std::string path;
+         askOpenPath(path);
+     }},
+    {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x11); }},
+    {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},
+    {"cycle4", false, [](CommandContext& c) { c.settings().ringSize = 4; }},
+    {"cycle5", false, [](CommandContext& c) { c.settings().ringSize = 5; }},
+    {"cycle6", false, [](CommandContext& c) { c.settings().ringSize = 6; }},
+    {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
+};
+
+}  // namespace
+
+std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
+    if (plugin.scene == nullptr || record == nullptr || record->name == nullptr) return 0;
+    CComString name(record->name);
+    CComString argument(record->argument ? record->argument : u"");
+    name.MakeLower();
+    argument.MakeLower();
+    for (const Command& command : kCommands) {
+        if (name.Compare(command.name) != 0) continue;
+        // Every command takes the lock: a host may draw on another thread.
+        ProcessLockGuard lock;
+        CommandContext context{plugin, *plugin.scene, argument};
+        if (command.action == nullptr) return 0;
+        if (command.silent) {
+            EventGateOff silence;
+            command.action(context);
+        } else {
+            command.action(context);
+        }
+        return 0;
+    }
+    return 0;
+}

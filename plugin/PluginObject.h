@@ -1,0 +1,70 @@
+// The one object the host gets for the class "zarvoOrvexPlugin": five interface tables on
+// one object, owning the molecule scene and the pointer tracker.
+#pragma once
+#include <cstdint>
+
+#include "plugin/PointerTracker.h"
+#include "vireo/CComString.h"
+#include "vireo/Vireo.h"
+
+class MoleculeScene;
+
+class PluginObject final : public iplugininstance,
+                           public ibaseplugin,
+                           public idrawable,
+                           public iraytest,
+                           public iproperties {
+public:
+    PluginObject() = default;
+    PluginObject(const PluginObject&) = delete;
+    PluginObject& operator=(const PluginObject&) = delete;
+
+    // Shared by every table.
+    void release() override;
+    bool query_interface(const InterfaceId& id, void** out) override;
+
+    // iplugininstance
+    void fill_info(PluginInfo* info) override;
+    bool link_host(ihostobject* host) override;
+    void set_owner(iowner* owner) override;
+    std::int32_t command(std::int32_t unused, const CommandRecord* record) override;
+    void destroy(int flags) override;
+    void on_owner_set() override {}
+
+    // ibaseplugin
+    bool accepts_object(ihostobject* object) override;
+    void attach_object(ihostobject* object) override;
+    int get_interface_ids(InterfaceId* ids, int capacity) override;
+
+    // idrawable and iproperties
+    bool draw(std::int32_t unused, bool* drawn) override;
+    void idle(std::int32_t) override {}
+
+    // iraytest
+    bool test_ray(const D3DVECTOR* origin, const D3DVECTOR* direction, D3DVECTOR* hit, std::int32_t a,
+                  std::int32_t b, bool* handled) override;
+    int test_second(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool* handled) override;
+    int test_third(std::int32_t, std::int32_t, std::int32_t, bool* handled) override;
+
+    // iproperties
+    void properties_changed(std::int32_t unused) override;
+
+    // Run once by CreateInstance right after construction.
+    void createScene();
+    // One frame: device states, then the render pass under the process lock.
+    bool drawFrame();
+
+    iowner* owner = nullptr;
+    ieventsink* eventSink = nullptr;
+    ihostobject* hostLink = nullptr;
+    icollisionobject* hostCollision = nullptr;
+    iobject3d* host3dObject = nullptr;
+    MoleculeScene* scene = nullptr;
+    CComString cloudsMarker;
+    std::uint8_t frozen = 0;
+    PointerTracker tracker;
+
+private:
+    ~PluginObject();
+    void tearDown();
+};

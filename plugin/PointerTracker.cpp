@@ -1,0 +1,25 @@
+#include "plugin/PointerTracker.h"
+
+void PointerTracker::press(std::int32_t x, std::int32_t y) {
+    dragFlags |= Pressed;
+    pressPoint.set(static_cast<float>(x), static_cast<float>(y), 0.0f);
+}
+
+void PointerTracker::move(std::int32_t x, std::int32_t y) {
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    if (dragFlags & Pressed) {
+        if (dragFlags & Dragging) {
+            dragDelta.set(fx - pressPoint.x, fy - pressPoint.y, 0.0f);
+        } else {
+            // The first move off the press point starts the drag with a zero delta.
+            dragDelta.set(0.0f, 0.0f, 0.0f);
+            if (fx != pressPoint.x || fy != pressPoint.y) dragFlags |= Dragging;
+        }
+    }
+    pointerPoint.set(fx, fy, 0.0f);
+}
+
+void PointerTracker::release() {
+    dragFlags &= ~(Pressed | Dragging);
+}

@@ -1,0 +1,33 @@
+// Press, drag and pointer state from the host's pointer commands, followed by the edit
+// settings the next click reads.
+#pragma once
+#include <cstdint>
+
+#include "geometry/CalVector.h"
+
+struct EditSettings {
+    std::int32_t chargeMode = 0;         // 0 none, 1 minus, 2 plus
+    std::int32_t pendingLinkOrder = 1;   // 0 none, 1..3
+    std::int32_t ringSize = 0;           // 0 none, 3..6
+    std::uint8_t nothingHovered = 0;     // 1 when the last click found nothing under the pointer
+};
+
+class PointerTracker {
+public:
+    static constexpr std::uint32_t Pressed = 1;
+    static constexpr std::uint32_t Dragging = 2;
+
+    virtual ~PointerTracker() = default;
+
+    void press(std::int32_t x, std::int32_t y);
+    void move(std::int32_t x, std::int32_t y);
+    void release();
+    bool isDragging() const { return (dragFlags & Dragging) != 0; }
+    bool isPressed() const { return (dragFlags & Pressed) != 0; }
+
+    std::uint32_t dragFlags = 0;
+    CalVector pressPoint;
+    CalVector dragDelta;  // its x is the turn step of a link-turning drag
+    CalVector pointerPoint;
+    EditSettings settings;
+};

@@ -1,0 +1,307 @@
+// orvex-run end to end: against the stand-in plug-in (loaded through ORVEX_PLUGIN), and
+// against liborvex.so beside orvex-run when it has been built.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines;  // standard output, line by line
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class OrvexRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvex-run-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+
+    fs::path script(const std::string& text, const std::string& name = "script.txt") {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // Runs orvex-run with the arguments; env is put before the command as NAME=VALUE words.
+    Result run(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string command = env + " " + quote(ORVEX_RUN_PATH);
+        for (const std::string& a : args) command += " " + quote(a);
+        command += " >" + quote((dir / "out").string()) + " 2>" + quote((dir / "err").string()) + " </dev/null";
+        Result r;
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir / "out");
+        r.err = slurp(dir / "err");
+        r.lines = splitLines(r.out);
+        return r;
+    }
+
+    Result runFake(const std::string& text, std::vector<std::string> options = {}) {
+        options.push_back(script(text).string());
+        return run(options, "ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+    }
+
+    // The lines after the start-up events ("attached 1", then the clouds notice).
+    static std::vector<std::string> afterStart(const Result& r) {
+        if (r.lines.size() < 2) return {};
+        return std::vector<std::string>(r.lines.begin() + 2, r.lines.end());
+    }
+
+    fs::path dir;
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(OrvexRun, StartsThePluginAsAHostDoes) {
+    const Result r = runFake("");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 2u) << r.out;
+    EXPECT_EQ(r.lines[0], "attached 1");
+    // Default clouds: the shipped folder beside the executable, with a trailing slash.
+    const std::string expected = (fs::path(ORVEX_RUN_PATH).parent_path() / "assets" / "clouds").string() + "/";
+    EXPECT_EQ(r.lines[1], "clouds " + expected);
+}
+
+TEST_F(OrvexRun, CloudsOptionSetsOrOmitsTheProperty) {
+    Result r = runFake("", {"--clouds", "/data/clouds"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines, (Lines{"attached 1", "clouds /data/clouds/"}));
+    r = runFake("", {"--clouds", "none"});
+    EXPECT_EQ(r.lines, (Lines{"attached 1", "noclouds"}));
+}
+
+TEST_F(OrvexRun, CommandsArriveWithTheirArgumentKeptAsWritten) {
+    const Result r = runFake(
+        "# a comment\n"
+        "\n"
+        "cmd addatom 0:5\n"
+        "cmd fit\n"
+        "cmd setxml  <a b=\"1\"/>  \n"
+        "cmd loadxml \n"
+        "   \t\n"
+        "cmd select \xC3\xA9t\xC3\xA9\r\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"cmd addatom <0:5>", "cmd fit <>", "cmd setxml < <a b=\"1\"/>  >",
+                                    "cmd loadxml <>", "cmd select <\xC3\xA9t\xC3\xA9>"}));
+}
+
+TEST_F(OrvexRun, FramesDrawThroughTheHostRenderer) {
+    const Result r = runFake("frame\nframe 3\nframe 0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"drawn 1", "drawn 2", "drawn 3", "drawn 4"}));
+}
+
+TEST_F(OrvexRun, PointerInputTurnsTheHostObjectAndReachesThePlugin) {
+    const Result r = runFake(
+        "cmd rotation\n"
+        "down 100 100\n"
+        "move 150 100\n"
+        "cmd rotation\n"
+        "move 100 60\n"
+        "cmd rotation\n"
+        "up\n"
+        "cmd rotation\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"cmd rotation <>", "rotation 0 0 0 1",
+                                    "cmd st_down <100:100>",
+                                    "cmd st_moved <150:100>",
+                                    "cmd rotation <>", "rotation 0 0 0.247404 0.968912",
+                                    "cmd st_moved <100:60>",
+                                    "cmd rotation <>", "rotation -0.198669 0 0 0.980067",
+                                    "cmd st_up <>",
+                                    "cmd rotation <>", "rotation 0 0 0 1"}));
+}
+
+TEST_F(OrvexRun, ClickIsMoveFrameDownSelectUp) {
+    const Result r = runFake("click 287 211 5\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"cmd st_moved <287:211>", "drawn 1", "cmd st_down <287:211>",
+                                    "cmd selectedatom <5>", "cmd st_up <>"}));
+}
+
+TEST_F(OrvexRun, DialogAnswersAreUsedInOrderAndServeTheChosenFile) {
+    const fs::path chosen = dir / "my molecule.ovx";
+    std::ofstream(chosen) << "bytes";
+    const Result r = runFake("dialog " + chosen.string() +
+                             "\n"
+                             "dialog cancel\n"
+                             "cmd read " + chosen.string() +
+                             "\n"
+                             "cmd open\n"
+                             "cmd read " + chosen.string() +
+                             "\n"
+                             "cmd save\n"
+                             "cmd save\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"cmd read <" + chosen.string() + ">", "missing",
+                                    "cmd open <>", "dialog 1 " + chosen.string(),
+                                    "cmd read <" + chosen.string() + ">", "read 5 bytes",
+                                    "cmd save <>", "dialog 0 ",
+                                    "cmd save <>", "dialog 0 "}));
+}
+
+TEST_F(OrvexRun, ResourcesComeFromTheScriptFolderOrTheGivenOne) {
+    std::ofstream(dir / "mol.xml") << "<m/>";
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / "mol.xml") << "<other/>";
+    Result r = runFake("cmd read mol.xml\ncmd read ../mol.xml\n");
+    EXPECT_EQ(afterStart(r), (Lines{"cmd read <mol.xml>", "read 4 <m/>", "cmd read <../mol.xml>", "missing"}));
+    r = runFake("cmd read mol.xml\n", {"--resources", (dir / "other").string()});
+    EXPECT_EQ(afterStart(r), (Lines{"cmd read <mol.xml>", "read 8 <other/>"}));
+}
+
+TEST_F(OrvexRun, PropertySetsTheOwnerAndSendsTheNotice) {
+    const Result r = runFake("property clouds /x y/\n", {"--clouds", "none"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines, (Lines{"attached 1", "noclouds", "clouds /x y/"}));
+}
+
+TEST_F(OrvexRun, SizeChangesTheViewport) {
+    // The stand-in does not read the viewport; the directive must be accepted and run on.
+    const Result r = runFake("size 800 600\ncmd after\n", {"--size", "320x200"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"cmd after <>"}));
+}
+
+TEST_F(OrvexRun, EventsOptionWritesThemToAFile) {
+    const fs::path events = dir / "events.txt";
+    const Result r = runFake("cmd one\nframe\n", {"--events", events.string(), "--clouds", "none"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(splitLines(slurp(events)), (Lines{"attached 1", "noclouds", "cmd one <>", "drawn 1"}));
+}
+
+TEST_F(OrvexRun, ABadLineStopsTheScriptThereWithItsNumber) {
+    const struct {
+        std::string line;
+        std::string says;
+    } cases[] = {
+        {"bogus 1", "unknown directive \"bogus\""},
+        {"cmd", "cmd needs a command name"},
+        {"frame x", "frame"},
+        {"frame -1", "frame"},
+        {"frame 1 2", "frame"},
+        {"down 1", "down wants X Y"},
+        {"move 1 2 3", "move wants X Y"},
+        {"down 1 y", "down wants X Y"},
+        {"up 1", "up takes no arguments"},
+        {"size 0 10", "size"},
+        {"size 10", "size"},
+        {"click 1 2", "click wants X Y ELEMENT"},
+        {"click 1 2 carbon", "click wants X Y ELEMENT"},
+        {"dialog", "dialog needs a path or cancel"},
+        {"property clouds", "property needs a name and a value"},
+        {"png shot.png", "png"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = script("cmd before\n# two\n" + c.line + "\ncmd after\n");
+        const Result r = run({path.string()}, "ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(afterStart(r), (Lines{"cmd before <>"})) << c.line;
+        EXPECT_EQ(r.err.rfind(path.string() + ":3: ", 0), 0u) << c.line << " -> " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.line << " -> " << r.err;
+    }
+}
+
+TEST_F(OrvexRun, ArgumentErrorsPrintTheUsage) {
+    const fs::path path = script("");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--size", "12", path.string()},
+        {"--size", "0x10", path.string()},
+        {"--size", "10x", path.string()},
+        {"--events"},
+        {"--colour", "red", path.string()},
+        {path.string(), path.string()},
+    };
+    for (const auto& args : cases) {
+        const Result r = run(args, "ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(r.err.find("usage: orvex-run"), std::string::npos) << r.err;
+    }
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: orvex-run"), std::string::npos);
+}
+
+TEST_F(OrvexRun, FailsClearlyWithoutAPluginObject) {
+    const fs::path path = script("cmd x\n");
+    Result r = run({path.string()}, "ORVEX_PLUGIN=" + quote((dir / "none.so").string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the plug-in"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = run({path.string()}, "FAKE_PLUGIN_REFUSE=1 ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("zarvoOrvexPlugin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = run({(dir / "missing-script.txt").string()}, "ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+// ---- with the real plug-in ----
+
+class OrvexRunPlugin : public OrvexRun {
+protected:
+    void SetUp() override {
+        OrvexRun::SetUp();
+        if (!fs::exists(fs::path(ORVEX_RUN_PATH).parent_path() / "liborvex.so"))
+            GTEST_SKIP() << "liborvex.so is not built beside orvex-run";
+    }
+    Result runPlugin(const std::string& text) { return run({"--clouds", "none", script(text).string()}); }
+};
+
+TEST_F(OrvexRunPlugin, ReportsAnEmptyMolecule) {
+    const Result r = runPlugin("cmd checkzeroatoms\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines, (Lines{"onZerosAtoms"}));
+}
+
+TEST_F(OrvexRunPlugin, HostEditsAreSilentAndClicksReport) {
+    Result r = runPlugin("cmd addatom 0:5\ncmd checkzeroatoms\nframe\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines, Lines{});
+    r = runPlugin("cmd addatomsmode\nclick 20 20 5\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines, (Lines{"onRootAdded 5", "nocycle 0"}));
+}
