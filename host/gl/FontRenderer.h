@@ -18,7 +18,7 @@ namespace vireo {
 // character is itself.
 VIREO_API char32_t symbolToUnicode(char32_t c);
 
-class VIREO_API GLFont : public ifont {
+class VIREO_API GLFont final : public ifont {
 public:
     // "Arial" is served by an installed metric-compatible sans face, "Symbol" by a face
     // with Greek letters, any other name by that family or the default sans face. height

@@ -706,16 +706,46 @@ TEST_F(HostObjectTest, OwnerPropertiesAreSixteenBitTexts) {
 
 using ObjectsLibraryTest = HostTest;
 
-TEST_F(ObjectsLibraryTest, MeshesDoNotLoadYetAndFontsMeasureNothing) {
+TEST_F(ObjectsLibraryTest, MeshAndConfigObjectsLoadTheShippedClouds) {
     iobjectslibrary* library = get_iobjslib();
-    for (iobject* object : {library->create_mesh_object(), library->create_config_object()}) {
-        ASSERT_NE(object, nullptr);
-        EXPECT_FALSE(object->load("clouds/cloudg.x"));
+    struct Case {
+        iobject* object;
+        std::string path;
+    };
+    const std::string base = ORVEX_CLOUD_ASSETS;
+    const Case cases[] = {
+        {library->create_mesh_object(), base + "/cloudg.x"},
+        {library->create_config_object(), base + "/clouds2/cloudS/mesh.cfg"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.object, nullptr);
         void* out = nullptr;
-        EXPECT_FALSE(object->query_interface(IID_iobject3d, &out));
-        EXPECT_FALSE(object->query_interface(IID_iobject3dx, &out));
-        object->release();
+        EXPECT_FALSE(c.object->query_interface(IID_iobject3d, &out)) << "nothing to hand out before a load";
+        ASSERT_TRUE(c.object->load(c.path.c_str())) << c.path;
+        iobject3d* mesh = nullptr;
+        ASSERT_TRUE(c.object->query_interface(IID_iobject3d, reinterpret_cast<void**>(&mesh)));
+        ASSERT_TRUE(c.object->query_interface(IID_iobject3dx, &out));
+        int stride = 0;
+        const void* vertices = nullptr;
+        const int count = mesh->get_vertices(&stride, &vertices);
+        const WORD* indices = nullptr;
+        const int indexCount = mesh->get_indices(&indices);
+        EXPECT_GT(count, 100);
+        EXPECT_EQ(stride, 24);
+        ASSERT_GT(indexCount, 0);
+        EXPECT_EQ(indexCount % 3, 0);
+        for (int i = 0; i < indexCount; ++i) ASSERT_LT(indices[i], count);
+        c.object->release();
     }
+    iobject* missing = library->create_mesh_object();
+    EXPECT_FALSE(missing->load((base + "/no-such-cloud.x").c_str()));
+    void* out = nullptr;
+    EXPECT_FALSE(missing->query_interface(IID_iobject3d, &out));
+    missing->release();
+}
+
+TEST_F(ObjectsLibraryTest, FontsMeasureNothingWithoutPictures) {
+    iobjectslibrary* library = get_iobjslib();
     ifont* font = library->create_font("Arial", 14, 0);
     ASSERT_NE(font, nullptr);
     font->set_text("C");
