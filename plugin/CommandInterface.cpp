@@ -4,6 +4,12 @@
 
 #include "geometry/Optimizer.h"
 #include "model/AddAtomCommand.h"
+#include "model/Charges.h"
+#include "model/Deletion.h"
+#include "model/DeletionPermissions.h"
+#include "model/ElementChange.h"
+#include "model/Highlights.h"
+#include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/FileDialogs.h"
@@ -33,6 +39,11 @@ struct Command {
     Action action;  // null: accepted, does nothing
 };
 
+IDirect3DDevice8* hostDevice() {
+    irenderer* renderer = get_irenderer();
+    return renderer ? renderer->get_device() : nullptr;
+}
+
 void setLabelFlag(CommandContext& c, int bit, bool on) {
     if (on) {
         c.scene.labelFlags |= bit;
@@ -60,8 +71,14 @@ const Command kCommands[] = {
     {"checkzeroatoms", false, [](CommandContext& c) {
          if (c.scene.root == nullptr) notifyHost(&c.scene, "onZerosAtoms", nullptr);
      }},
-    {"atoms_deleting", false, nullptr},
-    {"links_deleting", false, nullptr},
+    {"atoms_deleting", false, [](CommandContext& c) {
+         const int flag = parseFlag(c.arg());
+         if (flag >= 0) atomDeletingAllowed = flag == 1;
+     }},
+    {"links_deleting", false, [](CommandContext& c) {
+         const int flag = parseFlag(c.arg());
+         if (flag >= 0) linkDeletingAllowed = flag == 1;
+     }},
     {"gettreedata", false, nullptr},
     {"settreedata", false, nullptr},
     {"st_up", false, [](CommandContext& c) {
@@ -78,15 +95,20 @@ const Command kCommands[] = {
     {"getatomkoords", false, nullptr},
     {"addatom", true, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
-         irenderer* renderer = get_irenderer();
-         addAtomCommand(&c.scene, p.a, p.b, renderer ? renderer->get_device() : nullptr);
+         addAtomCommand(&c.scene, p.a, p.b, hostDevice());
      }},
-    {"deleteatom", true, nullptr},
-    {"changelink", true, nullptr},
+    {"deleteatom", true, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
+    {"changelink", true, [](CommandContext& c) {
+         const IntPair p = parsePair(c.arg());
+         changeLinkCommand(&c.scene, p.a, p.b, hostDevice());
+         clearHighlights(&c.scene);
+     }},
     {"deselect", false, nullptr},
-    {"deselectall", false, nullptr},
+    {"deselectall", false, [](CommandContext& c) { clearHighlights(&c.scene); }},
     {"hittest", false, nullptr},
-    {"uselect", false, nullptr},
+    {"uselect", false, [](CommandContext& c) {
+         changeElement(&c.scene, parseNumber(c.arg()), hostDevice(), nullptr);
+     }},
     {"freeze", false, [](CommandContext& c) {
          c.plugin.frozen = 1;
          c.scene.frozen = 1;
@@ -108,13 +130,13 @@ const Command kCommands[] = {
     {"notdrawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, false); }},
     {"addatomsmode", false, [](CommandContext& c) { c.scene.editMode = 1; }},
     {"selatomsmode", false, [](CommandContext& c) { c.scene.editMode = 0; }},
-    {"delatomsmode", false, [](CommandContext& c) { c.scene.editMode = 2; }},
-    {"setsinglelink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 1; }},
-    {"setdoublelink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 2; }},
-    {"setnolink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 0; }},
-    {"settroublink", false, [](CommandContext& c) { c.settings().pendingLinkOrder = 3; }},
-    {"setminuscharge", false, [](CommandContext& c) { c.settings().chargeMode = 1; }},
-    {"setpluscharge", false, [](CommandContext& c) { c.settings().chargeMode = 2; }},
+    {"delatomsmode", false, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
+    {"setsinglelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
+    {"setdoublelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
+    {"setnolink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
+    {"settroublink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
+    {"setminuscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, 1); }},
+    {"setpluscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, 2); }},
     {"setnocharge", false, [](CommandContext& c) { c.settings().chargeMode = 0; }},
     {"fit", false, [](CommandContext& c) { fit(c, 6); }},
     {"fitnow", false, [](CommandContext& c) { fit(c, 14); }},

@@ -33,7 +33,8 @@ public:
     int text_width() override;
     int text_height() override;
     // Text in code page 1251, its box's top-left corner at (x, y) in window pixels (y
-    // down), blended over the picture; OpenGL state is left as it was found.
+    // down), blended over the picture with depth testing off; OpenGL state is left as it
+    // was found. flags: only 0 (left and top aligned) is drawn; other values draw the same.
     void draw_text(float x, float y, D3DCOLOR argb, const char* text, int flags) override;
 
     // The characters text shows.

@@ -80,6 +80,8 @@ void setColour(GLenum pname, const D3DCOLORVALUE& c) {
 }
 
 bool primitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices) {
+    // Far more than any mesh drawn here, and small enough that vertex counts fit a GLsizei.
+    if (primitiveCount > (1u << 24)) return false;
     const auto n = static_cast<GLsizei>(primitiveCount);
     switch (type) {
         case D3DPT_POINTLIST: *mode = GL_POINTS; *vertices = n; return true;
@@ -116,6 +118,10 @@ GLDevice::GLDevice(const BufferCache::Limits& limits) : cache_(limits) {
     stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
     stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
     world_ = view_ = projection_ = identity();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    width_ = std::max(1, static_cast<int>(viewport[2]));
+    height_ = std::max(1, static_cast<int>(viewport[3]));
 }
 
 GLDevice::~GLDevice() {
@@ -243,8 +249,12 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
         stride < static_cast<UINT>(layout.size) || !primitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
-    if (primitiveCount == 0 || vertexCount == 0) return D3D_OK;
-    // Only vertices minIndex .. minIndex + vertexCount - 1 are read, as the caller promised.
+    if (primitiveCount == 0) return D3D_OK;
+    // Only vertices minIndex .. minIndex + vertexCount - 1 are read; an index outside them
+    // would read memory the caller did not hand over.
+    const auto* index = static_cast<const WORD*>(indices);
+    for (GLsizei i = 0; i < count; ++i)
+        if (index[i] < minIndex || index[i] - minIndex >= vertexCount) return D3DERR_INVALIDCALL;
     const auto* first = static_cast<const unsigned char*>(vertices) + std::size_t(minIndex) * stride;
     const std::size_t bytes = std::size_t(vertexCount - 1) * stride + layout.size;
     return draw(type, primitiveCount, first, bytes, stride, -static_cast<int>(minIndex),

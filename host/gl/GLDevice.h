@@ -1,5 +1,7 @@
 // The Direct3D 8 device on fixed-function OpenGL (compatibility profile). It needs a
-// current GL context for its whole life, from construction to destruction.
+// current GL context for its whole life, from construction to destruction, and draws into
+// whatever framebuffer is bound. Others may use GL between frames (or between draws, if
+// they put back what they change, as the fonts do).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,8 +37,9 @@ public:
     // The host's one white directional light; direction is the way the light travels, in
     // world space.
     void setLight(const D3DVECTOR& direction);
-    // Opens a frame on a viewport of this size (the bound framebuffer's); GL state that
-    // others may have changed between frames is set again before the first draw.
+    // Opens a frame on a viewport of this size (the bound framebuffer's; until the first
+    // call, the GL viewport at construction); GL state that others may have changed between
+    // frames is set again before the first draw.
     void beginFrame(int width, int height);
     // Ages the buffer cache.
     void endFrame();

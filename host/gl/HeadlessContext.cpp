@@ -52,7 +52,8 @@ EGLDisplay acquireDisplay(std::string* error) {
     if (display == EGL_NO_DISPLAY) {
         display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
         if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-            *error = eglErrorText("initialising an EGL display (surfaceless or default)");
+            *error = eglErrorText("initialising an EGL display (surfaceless or default)") +
+                     "; is an EGL driver such as Mesa's (libegl-mesa0) installed?";
             return EGL_NO_DISPLAY;
         }
     }
@@ -190,14 +191,15 @@ bool HeadlessContext::makeFramebuffers(std::string* error) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int samples = std::min(std::max(requestedSamples_, 0), static_cast<int>(maxSamples));
     // Without multisampling one framebuffer is both drawn and read; with it, a plain one
-    // receives the resolved picture.
+    // receives the resolved picture. Colour has no alpha channel, like a screen: blending
+    // sees destination alpha 1 and the picture read back is opaque.
     for (;; samples = 0) {
         samples_ = samples;
         glGenFramebuffers(1, &drawFbo_);
         glGenRenderbuffers(1, &colourRb_);
         glGenRenderbuffers(1, &depthRb_);
         glBindRenderbuffer(GL_RENDERBUFFER, colourRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, width_, height_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -216,7 +218,7 @@ bool HeadlessContext::makeFramebuffers(std::string* error) {
         glGenFramebuffers(1, &resolveFbo_);
         glGenRenderbuffers(1, &resolveRb_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRb_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width_, height_);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);

@@ -22,6 +22,8 @@ public:
     HeadlessContext(const HeadlessContext&) = delete;
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
+    // Destroying a context leaves none current on the thread: make another current again
+    // before drawing with it.
     bool makeCurrent();
     // New framebuffer size; false, with the reason in *error, when it cannot be made.
     bool resize(int width, int height, std::string* error = nullptr);
@@ -30,7 +32,7 @@ public:
     void beginFrame();
     void setBackground(std::uint32_t argb) { background_ = argb; }
 
-    // The picture drawn so far as RGBA8 rows, top row first.
+    // The picture drawn so far as RGBA8 rows, top row first; alpha is always 255.
     std::vector<std::uint8_t> readPixels();
 
     int width() const { return width_; }

@@ -298,7 +298,7 @@ TEST_F(OrvexRunPlugin, ReportsAnEmptyMolecule) {
 }
 
 TEST_F(OrvexRunPlugin, HostEditsAreSilentAndClicksReport) {
-    Result r = runPlugin("cmd addatom 0:5\ncmd checkzeroatoms\nframe\n");
+    Result r = runPlugin("cmd addatom -1:5\ncmd checkzeroatoms\nframe\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.lines, Lines{});
     r = runPlugin("cmd addatomsmode\nclick 20 20 5\n");

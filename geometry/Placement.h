@@ -1,0 +1,11 @@
+// Laying out the links of one parent from the direction templates.
+#pragma once
+
+#include "d3d8/d3d8.h"
+
+class AtomNode;
+
+// Re-places atom and all its siblings around their common parent, then gives the atom's
+// link order 1 if it had none (reported through rebuildLink). An atom without a parent
+// is never placed. Substituents of ring atoms are left to the ring rules.
+void placeAtom(AtomNode* atom, IDirect3DDevice8* device);

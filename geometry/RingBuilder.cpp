@@ -1,0 +1,100 @@
+#include "geometry/RingBuilder.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "geometry/CalVector.h"
+#include "geometry/LinkRebuild.h"
+#include "geometry/RingConformation.h"
+#include "geometry/RingDirection.h"
+#include "geometry/RingSubstituents.h"
+#include "geometry/WorldUpdate.h"
+#include "model/AddAtom.h"
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "model/Valence.h"
+#include "plugin/HostNotifications.h"
+
+namespace {
+
+constexpr int Carbon = 5;
+constexpr int RingWarning = 1;
+// The direction tables stop at six, and one or two atoms make no polygon: such sizes
+// (only files can ask for them) build nothing, without a warning.
+constexpr int LargestRing = 6;
+constexpr int SmallestRing = 3;
+
+bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
+
+// Link k of a three- or four-ring: the first leaves at half the interior angle, every
+// later one turns by the exterior angle.
+CalVector polygonDirection(int n, bool fromStart) {
+    const float turn = 6.28f / static_cast<float>(n);
+    const float theta = fromStart ? (3.14f - turn) * 0.5f : -turn;
+    return CalVector(std::cos(theta), 0.0f, std::sin(theta));
+}
+
+}  // namespace
+
+bool ringIsFused(AtomNode* atom) {
+    if (!atom || atom->record.ringSize == 0) return false;
+    AtomNode* start = ringStart(atom);
+    if (!start) return false;
+    if (liesOnRing(start->parent)) return true;
+    for (AtomNode* node = start; node; node = firstChild(node)) {
+        for (std::size_t i = 1; i < node->children.size(); ++i)
+            if (liesOnRing(node->children[i])) return true;
+        if (node->state.ringRole == RingRole::Closure) break;
+    }
+    return false;
+}
+
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+    if (!scene) return nullptr;
+    if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
+    if (target && ringIsFused(target)) {
+        notifyHost(scene, "onWarning", "i", RingWarning);
+        return nullptr;
+    }
+    const bool fused = target && target->state.ringRole != RingRole::None;
+
+    AtomNode* start = addAtom(scene, target, Carbon, device, true);
+    if (!start) return nullptr;
+    start->state.ringRole = RingRole::Start;
+    // A lone Start lies on no ring.
+    start->record.ringSize = n > 0 ? n : 0;
+
+    AtomNode* previous = start;
+    AtomNode* last = nullptr;
+    for (int i = 0; i < n; ++i) {
+        AtomNode* atom = addAtom(scene, previous, Carbon, device, true);
+        if (!atom) break;
+        CalVector direction;
+        if (n < 5) {
+            direction = polygonDirection(n, previous == start);
+        } else {
+            ringDirection(direction, n, i + 1, 2);
+        }
+        setRingLink(atom, direction);
+        rebuildLink(atom, 1, device, false);
+        atom->record.ringSize = n;
+        atom->state.ringRole = i == n - 2 ? RingRole::Last : i == n - 1 ? RingRole::Closure : RingRole::Member;
+        if (i == n - 2) last = atom;
+        previous = atom;
+    }
+
+    if (fused && last) {
+        AtomNode* shared = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
+        if (shared) {
+            shared->fusedPartner = last;
+            recountLonePairs(shared);
+        }
+    }
+    // The Start of a ring on a ring atom is a substituent of it: placeAtom would hand it
+    // to the ring rule.
+    if (liesOnRing(target)) placeOnRing(scene, start, device);
+    ringConformation(start);
+    refreshWorld(scene);
+    return start;
+}

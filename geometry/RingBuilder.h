@@ -1,0 +1,17 @@
+// Building a ring of carbons in one step, on an atom or as a new molecule.
+#pragma once
+
+#include "d3d8/d3d8.h"
+
+class AtomNode;
+class MoleculeScene;
+
+// Builds a ring of n carbons on target (or as the root when target is null), laid out and
+// bent into its conformation, and returns its Start. A target on a ring gets the new ring
+// fused along its link to the next ring atom. Returns null when nothing was built: the
+// target's ring is already fused ("onWarning" 1), the target takes no further link, or
+// n is 1, 2 or above 6. n of 0 or less builds only the Start.
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+
+// True when atom lies on a ring that is already fused to another ring.
+bool ringIsFused(AtomNode* atom);

@@ -1,0 +1,201 @@
+#include "io/MoleculeFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "geometry/LinkRebuild.h"
+#include "geometry/Optimizer.h"
+#include "geometry/RingBuilder.h"
+#include "geometry/RingSubstituents.h"
+#include "io/FileReplace.h"
+#include "io/MoleculeFilePlan.h"
+#include "model/AddAtom.h"
+#include "model/AtomNode.h"
+#include "model/Deletion.h"
+#include "model/ElementChange.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "plugin/HostNotifications.h"
+#include "vireo/Vireo.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr int Carbon = 5;
+constexpr int FitAfterLoading = 6;
+
+IDirect3DDevice8* hostDevice() {
+    irenderer* renderer = get_irenderer();
+    return renderer ? renderer->get_device() : nullptr;
+}
+
+int childCount(const AtomNode* node) {
+    int count = 0;
+    for (const AtomNode* child : node->children)
+        if (child) ++count;
+    return count;
+}
+
+void appendRecord(std::vector<unsigned char>& bytes, const AtomNode* node) {
+    FileNodeRecord r;
+    r.atom = node->record;
+    r.atom.protonBound = 0;  // restored on loading by adding the proton again
+    std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
+    std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
+    r.childCount = childCount(node);
+    r.ringRole = static_cast<std::int32_t>(node->state.ringRole);
+    const auto* raw = reinterpret_cast<const unsigned char*>(&r);
+    bytes.insert(bytes.end(), raw, raw + FileRecordSize);
+}
+
+void appendChildRecords(AtomNode* node, void* context) {
+    auto& bytes = *static_cast<std::vector<unsigned char>*>(context);
+    for (const AtomNode* child : node->children)
+        if (child) appendRecord(bytes, child);
+}
+
+bool readWholeStream(istream_res* stream, std::vector<unsigned char>& bytes) {
+    const int size = stream->size();
+    if (size <= 0 || static_cast<std::size_t>(size) > MaxFileRecords * FileRecordSize) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    int got = 0;
+    return stream->read_counted(bytes.data(), size, &got) && got == size;
+}
+
+// Builds the planned tree with the editing operations, in the order the loader's walk
+// makes them; a node an operation refuses is left out together with everything planned
+// below it.
+class Rebuild {
+public:
+    Rebuild(MoleculeScene* scene, const MoleculeFilePlan& plan)
+        : scene_(scene), plan_(plan), made_(plan.nodes.size(), nullptr) {}
+
+    void run() {
+        const PlannedNode& planned = plan_.nodes[0];
+        const FileNodeRecord& r = plan_.records[planned.record];
+        AtomNode* root = planned.make == PlannedNode::Make::Ring
+                             ? buildRing(scene_, nullptr, r.atom.ringSize, hostDevice())
+                             : addAtom(scene_, nullptr, r.atom.element, hostDevice(), false);
+        if (!root) {
+            refused_ = true;
+            return;
+        }
+        made_[0] = root;
+        if (planned.make == PlannedNode::Make::Ring) takeChain(0);
+        root->record = r.atom;
+
+        std::vector<int> stack{0};
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            if (!made_[node]) continue;
+            for (int child : plan_.nodes[node].children) makeChild(node, child);
+            const std::vector<int>& children = plan_.nodes[node].children;
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        }
+    }
+
+    bool refused() const { return refused_; }
+
+private:
+    void makeChild(int parent, int child) {
+        const PlannedNode& planned = plan_.nodes[child];
+        const FileNodeRecord& r = plan_.records[planned.record];
+        AtomNode* target = made_[parent];
+        switch (planned.make) {
+            case PlannedNode::Make::Ring:
+                made_[child] = buildRing(scene_, target, r.atom.ringSize, hostDevice());
+                if (made_[child]) takeChain(child);
+                break;
+            case PlannedNode::Make::Atom:
+                made_[child] = addAtom(scene_, target, r.atom.element, hostDevice(), false);
+                break;
+            case PlannedNode::Make::Chain:
+                break;  // made with its ring's Start, or missing from it
+        }
+        AtomNode* node = made_[child];
+        if (!node) {
+            refused_ = true;
+            return;
+        }
+        node->record = r.atom;
+        node->record.linkOrder = 1;
+        rebuildLink(node, r.atom.linkOrder, hostDevice(), false);
+    }
+
+    // Pairs the planned chain below a ring's Start with the nodes the ring builder made.
+    void takeChain(int start) {
+        int planned = start;
+        AtomNode* node = made_[start];
+        while (plan_.nodes[planned].hasChain) {
+            const int next = plan_.nodes[planned].children[0];
+            AtomNode* real = firstChild(node);
+            if (!real || real->state.ringRole != plan_.nodes[next].role) return;
+            made_[next] = real;
+            planned = next;
+            node = real;
+        }
+    }
+
+    MoleculeScene* scene_;
+    const MoleculeFilePlan& plan_;
+    std::vector<AtomNode*> made_;  // per planned node; null when not made
+    bool refused_ = false;
+};
+
+// Ring atoms are made as carbons: the element change gives them the look and valence data
+// of their stored element.
+void takeStoredElement(AtomNode* node, void* context) {
+    if (node->state.ringRole == RingRole::None || node->record.element == Carbon) return;
+    changeElement(static_cast<MoleculeScene*>(context), node->record.element, hostDevice(), node);
+}
+
+void placeSubstituentsOfStart(AtomNode* node, void*) {
+    if (node->state.ringRole == RingRole::Start && childCount(node) >= 2) placeRingSubstituents(node, hostDevice());
+}
+
+}  // namespace
+
+void saveMolecule(MoleculeScene* scene, const char* path) {
+    if (!scene || !scene->root || !path) return;
+    std::vector<unsigned char> bytes;
+    appendRecord(bytes, scene->root);
+    walkPreOrder(scene->root, appendChildRecords, &bytes);
+    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+}
+
+void loadMolecule(MoleculeScene* scene, const char* path) {
+    if (!scene || !path) return;
+    ireslibrary* library = get_ireslib();
+    if (!library) return;
+    istream_res* stream = library->open_resource(path);
+    if (!stream) return;
+    std::vector<unsigned char> bytes;
+    const bool whole = readWholeStream(stream, bytes);
+    stream->end_read();
+    library->close_resource(stream);
+
+    MoleculeFilePlan plan;
+    if (!whole || !planMoleculeFile(bytes.data(), bytes.size(), plan)) {
+        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        return;
+    }
+
+    scene->loading = 1;
+    if (scene->root) deleteAtom(scene, scene->root, hostDevice());
+    scene->pivot = nullptr;  // it pointed into the molecule just deleted
+
+    Rebuild rebuild(scene, plan);
+    rebuild.run();
+    walkPreOrder(scene->root, takeStoredElement, scene);
+    walkPreOrder(scene->root, placeSubstituentsOfStart, nullptr);
+
+    scene->loading = 0;
+    optimizeStructure(scene, false);
+    scene->fitFlags = FitAfterLoading;
+    if (rebuild.refused()) notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+}
+
+}  // namespace orvex

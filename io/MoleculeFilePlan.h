@@ -1,0 +1,60 @@
+// The molecule file read and checked as a whole, before the molecule is touched: the
+// records, and the tree the loader will rebuild from them with the editing operations.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/AtomRecord.h"
+#include "model/RingRole.h"
+
+namespace orvex {
+
+// One record of the file: the atom's record (byte 28 written as 0), the number of
+// children the node had and its ring role. Little-endian, no padding.
+struct FileNodeRecord {
+    AtomRecord atom;
+    std::int32_t childCount = 0;
+    std::int32_t ringRole = 0;
+};
+static_assert(sizeof(FileNodeRecord) == 68);
+static_assert(offsetof(FileNodeRecord, childCount) == 60);
+static_assert(offsetof(FileNodeRecord, ringRole) == 64);
+
+inline constexpr std::size_t FileRecordSize = sizeof(FileNodeRecord);
+
+// Far beyond any molecule built by hand; they keep a hostile file from exhausting the
+// stack of the recursive tree walks or running the rebuild for hours.
+inline constexpr std::size_t MaxFileRecords = 8192;
+inline constexpr int MaxFileDepth = 1024;
+
+// A node of the tree to rebuild, in the order the loader makes them.
+struct PlannedNode {
+    enum class Make {
+        Atom,   // addAtom on the parent (or as the root)
+        Ring,   // buildRing on the parent (or as the root); the chain comes with it
+        Chain,  // made by the ring builder with its ring's Start
+    };
+    Make make = Make::Atom;
+    int record = -1;  // index into MoleculeFilePlan::records
+    int parent = -1;  // index into MoleculeFilePlan::nodes; -1 for the root
+    RingRole role = RingRole::None;
+    int ringSize = 0;
+    bool hasChain = false;      // children[0] is the next node of the ring chain
+    std::vector<int> children;  // indices into MoleculeFilePlan::nodes, in child order
+};
+
+struct MoleculeFilePlan {
+    std::vector<FileNodeRecord> records;  // as read, reserved bytes and byte 28 cleared
+    std::vector<PlannedNode> nodes;       // nodes[0] is the root
+};
+
+// Reads every record and replays the loader's walk on them. False, with plan left
+// unspecified, when the size is 0 or not a whole number of records, a field is out of
+// its range (element, ring size, ring role, child count, link order, charge, the element's
+// own valence fields) or the records do not make a tree the loader can rebuild: a ring
+// record where no ring chain continues, a chain record whose role or size differs from
+// the chain, child counts that promise more records than there are, or records left over.
+bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFilePlan& plan);
+
+}  // namespace orvex

@@ -1,0 +1,11 @@
+// The save dialog of "savemol".
+#pragma once
+#include <string>
+
+namespace orvex {
+
+// "MDL Molfile(*.mol)", title "Export molecule", default extension "mol". The chosen full
+// path, or false when the user cancelled.
+bool askMolfilePath(std::string& path);
+
+}  // namespace orvex

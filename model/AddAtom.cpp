@@ -1,0 +1,144 @@
+#include "model/AddAtom.h"
+
+#include "geometry/Optimizer.h"
+#include "geometry/Placement.h"
+#include "geometry/WorldUpdate.h"
+#include "model/AtomNode.h"
+#include "model/Elements.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "model/Valence.h"
+#include "plugin/HostNotifications.h"
+#include "plugin/PointerTracker.h"
+#include "render/AtomSphere.h"
+
+namespace {
+
+constexpr int ProtonCode = 1;
+constexpr int WireFrame = 1;
+constexpr int FitAfterAdding = 6;
+
+EditSettings* editSettings(MoleculeScene* scene) { return scene->settings ? &scene->settings->settings : nullptr; }
+
+int ringSizeSetting(MoleculeScene* scene) {
+    const EditSettings* settings = editSettings(scene);
+    return settings ? settings->ringSize : 0;
+}
+
+void clearRingSize(MoleculeScene* scene) {
+    if (EditSettings* settings = editSettings(scene)) settings->ringSize = 0;
+}
+
+// Gives up lone pairs until the parent has room for one more bond unit. The last lone pair
+// stays when it holds a proton and the element may give up all of them.
+bool makeRoomByLonePairs(AtomNode* parent) {
+    AtomRecord& record = parent->record;
+    const int needed = bondCount(parent) + 1;
+    for (int pairs = record.maxLonePairs; pairs >= record.minLonePairs; --pairs) {
+        if (pairs == 0 && record.minLonePairs == 0 && record.protonBound) continue;
+        if (record.unpairedElectrons + 2 * (record.maxLonePairs - pairs) >= needed) {
+            record.lonePairs = pairs;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parentAccepts(AtomNode* parent, int element) {
+    if (element == ProtonCode) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
+    if (!parent->valenceOptions.empty()) return chooseValenceOption(parent);
+    return makeRoomByLonePairs(parent);
+}
+
+// A ring of `size` carbons on the target (or as a new molecule) is the ring builder's.
+void buildRingOn(MoleculeScene*, AtomNode*, int, IDirect3DDevice8*) {
+    // TODO(rings): buildRing(scene, target, size, device) once ring construction exists;
+    // until then no ring is built.
+}
+
+}  // namespace
+
+AtomNode* createNode(MoleculeScene* scene, AtomNode* parent, const AtomRecord& record, const NodeState& state) {
+    auto* node = new AtomNode;
+    node->record = record;
+    node->state = state;
+    node->scene = scene;
+    if (parent) {
+        attachChild(parent, node);
+        node->depth = parent->depth + 1;
+    } else {
+        scene->root = node;
+        node->depth = 1;
+    }
+    return node;
+}
+
+AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag) {
+    if (!scene) return nullptr;
+    // The element table has no row outside 0..43, so such a code is refused; no warning is
+    // sent, since the warning codes speak of valence and rings only.
+    if (!isElementCode(element)) return nullptr;
+    // A second root would orphan the molecule: without a parent only an empty one grows.
+    if (!parent && scene->root) return nullptr;
+    if (parent && !parentAccepts(parent, element)) {
+        notifyHost(scene, "onWarning", "i", 0);
+        return nullptr;
+    }
+
+    AtomRecord record;
+    NodeState state;
+    elementTemplate(element, record, state);
+    if (element == ProtonCode) {
+        record.isProton = 1;
+        if (parent) parent->record.protonBound = 1;
+    }
+
+    AtomNode* node = createNode(scene, parent, record, state);
+    CreateAtomSphere(device, node);
+    if (!parent) notifyHost(scene, "onRootAdded", "i", element);
+
+    elementValenceOptions(element, node->valenceOptions);
+    if (!node->valenceOptions.empty()) node->record.unpairedElectrons = node->valenceOptions.front().valence;
+
+    if (ringFlag && (!parent || parent->state.ringRole != RingRole::None)) {
+        // TODO(rings): the ring substituent rule, placeOnRing(scene, node, device), places the
+        // ring builder's atoms here once ring construction exists.
+    } else {
+        placeAtom(node, device);
+        refreshWorld(scene);
+        optimizeStructure(scene, false);
+    }
+
+    // The wire-line buffers come with the node and grow on first use; nothing else to build.
+    if (parent) {
+        renumber(scene);
+        notifyHost(scene, "onAtomAdded", "ii", parent->state.index, element);
+    }
+    return node;
+}
+
+void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
+    if (!scene) return;
+    const int ringSize = ringSizeSetting(scene);
+    if (target && scene->viewStyle != WireFrame) {
+        if (element >= 0) {
+            if (ringSize == 0) {
+                addAtom(scene, target, element, device, false);
+            } else {
+                buildRingOn(scene, target, ringSize, device);
+            }
+        }
+        scene->fitFlags = FitAfterAdding;
+        clearRingSize(scene);
+        return;
+    }
+    if (scene->root) return;
+    if (ringSize == 0) {
+        if (element >= 0) addAtom(scene, nullptr, element, device, false);
+        clearRingSize(scene);
+    } else {
+        buildRingOn(scene, nullptr, ringSize, device);
+        scene->fitFlags = FitAfterAdding;
+        clearRingSize(scene);
+    }
+}

@@ -1,0 +1,4 @@
+#include "model/DeletionPermissions.h"
+
+bool atomDeletingAllowed = true;
+bool linkDeletingAllowed = true;

@@ -1,0 +1,45 @@
+#include "render/AtomDrawing.h"
+
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/NodeFlags.h"
+#include "model/TreeWalk.h"
+#include "render/Clouds.h"
+#include "render/StickLink.h"
+#include "render/WireLines.h"
+
+namespace {
+
+void drawSphere(AtomNode* atom) {
+    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != 41) atom->state.sphere->DrawSubset(0);
+}
+
+}  // namespace
+
+void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, const D3DXMATRIX& world) {
+    D3DMATERIAL8& material = atom->state.material;
+    material.Diffuse.a = 1.0f;
+    material.Power = 25.0f;
+    device->SetMaterial(&material);
+    device->SetTransform(D3DTS_WORLD, &world);
+
+    const int style = scene->viewStyle;
+    if (style == 2) {
+        if (atom->state.atomFlags & NodeFlag::DeleteMark) {
+            D3DMATERIAL8 preview = material;
+            preview.Emissive = {76.0f / 255.0f, 178.0f / 255.0f, 1.0f, 1.0f};
+            preview.Diffuse.a = 0.9f;
+            device->SetMaterial(&preview);
+        }
+        drawSphere(atom);
+        DrawStickLink(scene, atom, device);
+    } else if (style & 0x01) {
+        if (style & 0x38) {
+            DrawClouds(scene, atom, device);
+        } else {
+            DrawWireLines(scene, atom, device);
+        }
+    } else if (style == 4) {
+        drawSphere(atom);
+    }
+}

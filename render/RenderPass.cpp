@@ -1,0 +1,212 @@
+#include "render/RenderPass.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "model/AtomNode.h"
+#include "model/Hover.h"
+#include "model/MoleculeScene.h"
+#include "model/Picking.h"
+#include "model/TreeWalk.h"
+#include "plugin/PointerTracker.h"
+#include "render/AtomDrawing.h"
+#include "render/EffectArrows.h"
+#include "render/Labels.h"
+#include "render/SceneTransform.h"
+#include "vireo/Vireo.h"
+
+namespace {
+
+D3DXMATRIX localMatrix(const AtomNode* atom) {
+    const CalQuaternion& q = atom->state.localRotation;
+    const CalVector& t = atom->state.localOffset;
+    const D3DXQUATERNION rotation{q.x, q.y, q.z, q.w};
+    D3DXVECTOR3 translation;
+    translation.x = t.x;
+    translation.y = t.y;
+    translation.z = t.z;
+    D3DXMATRIX m;
+    D3DXMatrixAffineTransformation(&m, 1.0f, nullptr, &rotation, &translation);
+    return m;
+}
+
+D3DXVECTOR3 origin() {
+    D3DXVECTOR3 o;
+    o.x = o.y = o.z = 0.0f;
+    return o;
+}
+
+// The origin under the item's world matrix, or the middle of its link to the parent.
+D3DXVECTOR3 sortPoint(const DrawItem& item) {
+    const D3DXVECTOR3 zero = origin();
+    D3DXVECTOR4 p;
+    D3DXVec3Transform(&p, &zero, &item.world);
+    D3DXVECTOR3 point;
+    point.x = p.x;
+    point.y = p.y;
+    point.z = p.z;
+    if (item.atom && item.atom->parent) {
+        D3DXVECTOR4 q;
+        D3DXVec3Transform(&q, &zero, &item.parentWorld);
+        point.x = (p.x + q.x) / 2.0f;
+        point.y = (p.y + q.y) / 2.0f;
+        point.z = (p.z + q.z) / 2.0f;
+    }
+    return point;
+}
+
+float squaredDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+void drawItems(MoleculeScene* scene, IDirect3DDevice8* device) {
+    for (const DrawItem& item : scene->drawItems) DrawAtom(scene, item.atom, device, item.world);
+}
+
+void storeSceneTransform(MoleculeScene* scene) {
+    const D3DXMATRIX transform = SceneTransform(scene);
+    scene->transformStack->MultMatrix(&transform);
+    scene->lastSceneTransform = *scene->transformStack->GetTop();
+}
+
+}  // namespace
+
+void CollectDrawItems(AtomNode* atom, ID3DXMatrixStack* stack, std::vector<DrawItem>& items) {
+    stack->Push();
+    const D3DXMATRIX local = localMatrix(atom);
+    stack->MultMatrixLocal(&local);
+    for (std::size_t i = 0; i < atom->children.size(); ++i)
+        if (AtomNode* child = atom->children[i]) CollectDrawItems(child, stack, items);
+    DrawItem item;
+    item.world = *stack->GetTop();
+    stack->Pop();
+    item.parentWorld = *stack->GetTop();
+    item.atom = atom;
+    items.push_back(item);
+}
+
+void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
+    D3DMATRIX view{};
+    device->GetTransform(D3DTS_VIEW, &view);
+    D3DXVECTOR3 reference;
+    reference.x = view._41;
+    reference.y = view._43;
+    reference.z = view._42;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const float di = squaredDistance(sortPoint(items[i]), reference);
+            const float dj = squaredDistance(sortPoint(items[j]), reference);
+            if (di < dj) std::swap(items[i], items[j]);
+        }
+    }
+}
+
+void UpdateScreenRect(AtomNode* atom, void* context) {
+    auto* scene = static_cast<MoleculeScene*>(context);
+    const D3DXMATRIX transform = SceneTransform(scene);
+    CalVector p = atom->state.worldPosition;
+    p.transform(&transform);
+    const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
+
+    RECT& rect = atom->state.screenRect;
+    irenderer* renderer = get_irenderer();
+    icamera* camera = renderer ? renderer->get_camera() : nullptr;
+    if (camera) {
+        _box3d box;
+        box.init(D3DVECTOR{p.x, p.y, p.z}, size);
+        camera->project_box(&box, &rect, 0);
+        if (iviewport* viewport = camera->get_viewport()) viewport->adjust_rect(&rect);
+    }
+    if (atom->state.ringRole == RingRole::Closure) {
+        const int cx = rect.left + (rect.right - rect.left) / 2;
+        const int cy = rect.top + (rect.bottom - rect.top) / 2;
+        rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
+    }
+}
+
+void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (scene->settings) {
+        x = scene->settings->pointerPoint.x;
+        y = scene->settings->pointerPoint.y;
+    }
+    int kind = 0;
+    AtomNode* found = pickAt(scene, x, y, kind);
+    if (!scene->frozen) {
+        if (found) {
+            if (found != scene->hovered || (scene->hovered && scene->hovered->state.hoverPart != kind)) {
+                setHover(scene->hovered, false, 1);
+                setHover(found, true, kind);
+                scene->hovered = found;
+            }
+        } else {
+            setHover(scene->hovered, false, 1);
+            scene->hovered = nullptr;
+        }
+    }
+    FitCamera(scene);
+}
+
+void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
+    irenderer* renderer = get_irenderer();
+    if (renderer == nullptr || renderer->get_camera() == nullptr || scene->root == nullptr || device == nullptr) return;
+    ID3DXMatrixStack* stack = scene->transformStack;
+
+    stack->Push();
+    stack->LoadIdentity();
+    device->SetTransform(D3DTS_WORLD, stack->GetTop());
+
+    walkPreOrder(scene->root, UpdateScreenRect, scene);
+    storeSceneTransform(scene);
+    UpdateHover(scene, device);
+    // The fit may have changed zoom and pan.
+    stack->LoadIdentity();
+    storeSceneTransform(scene);
+
+    renderer->set_state(D3DRS_SPECULARENABLE, TRUE);
+    renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    renderer->set_state(D3DRS_ALPHABLENDENABLE, TRUE);
+    renderer->save_state(D3DRS_NORMALIZENORMALS);
+    renderer->set_state(D3DRS_NORMALIZENORMALS, TRUE);
+    renderer->prepare_pass(0, 0);
+
+    // The list keeps its storage between frames so that a steady frame allocates nothing.
+    scene->drawItems.clear();
+    CollectDrawItems(scene->root, stack, scene->drawItems);
+    SortDrawItems(device, scene->drawItems);
+
+    if ((scene->viewStyle & 0x38) == 0) {
+        drawItems(scene, device);
+    } else {
+        // Depth first, then what lies behind the nearest surfaces, then those surfaces.
+        scene->passNumber = 1;
+        renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+        renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        drawItems(scene, device);
+        renderer->set_state(D3DRS_ZFUNC, D3DCMP_GREATER);
+        renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        drawItems(scene, device);
+        renderer->set_state(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        drawItems(scene, device);
+        scene->passNumber = 2;
+        renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        drawItems(scene, device);
+    }
+
+    stack->Pop();
+
+    if (IDirect3DDevice8* host = renderer->get_device()) {
+        host->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        host->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    }
+    walkPreOrder(scene->root, DrawAtomLabels, scene);
+    if ((scene->viewStyle & 0x11) == 0x11) walkPreOrder(scene->root, DrawEffectArrows, scene);
+    renderer->restore_state(D3DRS_NORMALIZENORMALS);
+}

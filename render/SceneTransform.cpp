@@ -1,0 +1,144 @@
+#include "render/SceneTransform.h"
+
+#include <algorithm>
+
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "plugin/PluginObject.h"
+#include "plugin/PointerTracker.h"
+#include "vireo/Vireo.h"
+
+namespace {
+
+struct Box {
+    CalVector min;
+    CalVector max;
+};
+
+void widenBox(AtomNode* atom, void* context) {
+    Box& box = *static_cast<Box*>(context);
+    const CalVector& p = atom->state.worldPosition;
+    const float s = static_cast<float>(atom->state.size);
+    box.min.x = std::min(box.min.x, p.x - s);
+    box.min.y = std::min(box.min.y, p.y - s);
+    box.min.z = std::min(box.min.z, p.z - s);
+    box.max.x = std::max(box.max.x, p.x + s);
+    box.max.y = std::max(box.max.y, p.y + s);
+    box.max.z = std::max(box.max.z, p.z + s);
+}
+
+void uniteRect(AtomNode* atom, void* context) {
+    RECT& running = *static_cast<RECT*>(context);
+    if (IsRectEmpty(&running)) {
+        running = atom->state.screenRect;
+    } else {
+        UnionRect(&running, &running, &atom->state.screenRect);
+    }
+}
+
+D3DXQUATERNION dragRotation(const MoleculeScene* scene) {
+    D3DXQUATERNION q{0.0f, 0.0f, 0.0f, 1.0f};
+    if (scene->eventSink && scene->eventSink->hostCollision) scene->eventSink->hostCollision->get_rotation(&q);
+    return q;
+}
+
+void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
+    const int mode = scene->manipulationMode;
+    if ((mode & 1) && scene->pivot == nullptr) {
+        const D3DXQUATERNION q = dragRotation(scene);
+        D3DXMATRIX turn;
+        D3DXMatrixRotationQuaternion(&turn, &q);
+        D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &turn);
+    } else if (mode == 4) {
+        const int d = static_cast<int>(tracker.dragDelta.y);
+        double step = d < 0 ? 1.0 - 0.01 * d : 1.0 - d * 0.0014285714285714286;
+        // Bounded below so that a long downward drag never collapses or mirrors the picture.
+        step = std::max(step, 0.1);
+        scene->scaleStep = step;
+        scene->effectiveScale = scene->accumulatedScale * step;
+        D3DXMATRIX scaling;
+        const float s = static_cast<float>(step);
+        D3DXMatrixScaling(&scaling, s, s, s);
+        D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &scaling);
+    } else if (mode == 2) {
+        if (scene->zoom > 0.0f) {
+            const float perPixel = (1.0f / scene->zoom) * 0.025f;
+            scene->panDrag.x = static_cast<float>(static_cast<int>(tracker.dragDelta.x)) * perPixel;
+            scene->panDrag.y = -static_cast<float>(static_cast<int>(tracker.dragDelta.y)) * perPixel;
+        }
+    }
+}
+
+void foldDrag(MoleculeScene* scene) {
+    scene->savedRotation = scene->currentRotation;
+    scene->accumulatedScale = scene->scaleStep * scene->accumulatedScale;
+    if (scene->accumulatedScale == 0.0) scene->accumulatedScale = 0.1;
+    scene->scaleStep = 1.0;
+    scene->effectiveScale = scene->accumulatedScale;
+    scene->pan += scene->panDrag;
+    scene->panDrag = CalVector();
+}
+
+}  // namespace
+
+D3DXMATRIX SceneTransform(MoleculeScene* scene) {
+    const PointerTracker* tracker = scene->settings;
+    if (tracker && tracker->isDragging()) {
+        showDrag(scene, *tracker);
+    } else {
+        foldDrag(scene);
+    }
+
+    Box box;
+    walkPreOrder(scene->root, widenBox, &box);
+    scene->centreOffset = CalVector(-(box.min.x + box.max.x) / 2.0f, -(box.min.y + box.max.y) / 2.0f,
+                                    -(box.min.z + box.max.z) / 2.0f);
+
+    D3DXMATRIX result;
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&result, scene->centreOffset.x, scene->centreOffset.y, scene->centreOffset.z);
+    D3DXMatrixMultiply(&result, &result, &scene->currentRotation);
+    // The pan's y moves along z, the host's screen vertical; its z is not used.
+    D3DXMatrixTranslation(&m, scene->pan.x + scene->panDrag.x, 0.0f, scene->pan.y + scene->panDrag.y);
+    D3DXMatrixMultiply(&result, &result, &m);
+    D3DXMatrixScaling(&m, scene->zoom, scene->zoom, scene->zoom);
+    D3DXMatrixMultiply(&result, &result, &m);
+    return result;
+}
+
+void RequestFit(MoleculeScene* scene, int flags) {
+    scene->fitFlags = flags;
+}
+
+RECT MoleculeScreenRect(MoleculeScene* scene) {
+    RECT running{0, 0, 0, 0};
+    walkPreOrder(scene->root, uniteRect, &running);
+    return running;
+}
+
+void FitCamera(MoleculeScene* scene) {
+    if ((scene->fitFlags & 4) == 0) return;
+    float width = 550.0f;
+    float height = 400.0f;
+    if (irenderer* renderer = get_irenderer()) {
+        if (icamera* camera = renderer->get_camera()) {
+            if (iviewport* viewport = camera->get_viewport()) {
+                width = static_cast<float>(viewport->get_width());
+                height = static_cast<float>(viewport->get_height());
+            }
+        }
+    }
+    const RECT r = MoleculeScreenRect(scene);
+    const float w = static_cast<float>(r.right - r.left);
+    const float h = static_cast<float>(r.bottom - r.top);
+    float zoom = scene->zoom;
+    // A rectangle without width or height gives no scale to fit by: the zoom stays.
+    if (w > 0.0f && h > 0.0f) {
+        const float f = w / h > (width + 25.0f) / (height + 25.0f) ? width / w : height / h;
+        zoom = f * 0.8333333f * scene->zoom;
+    }
+    scene->fitFlags &= ~(2 | 4 | 8);
+    scene->zoom = zoom;
+    scene->pan = CalVector(0.0f, 0.0f, 50.0f);
+}

@@ -1,0 +1,21 @@
+// The one matrix that places the molecule in front of the host's camera (centring, drag
+// rotation, pan, zoom) and the camera fit that sets zoom and pan.
+#pragma once
+#include "d3d8/d3dx8.h"
+#include "win32/Rect.h"
+
+class MoleculeScene;
+
+// T(centre offset) × current rotation × T(pan.x + drag x, 0, pan.y + drag y) × S(zoom).
+// Shows a drag in progress live; the first call after the drag ends folds it into the
+// saved state. Also stores the centre offset.
+D3DXMATRIX SceneTransform(MoleculeScene* scene);
+
+// Assigns the fit flags; bit 4 asks for a fit at the next frame.
+void RequestFit(MoleculeScene* scene, int flags);
+
+// Fits zoom and pan to this frame's screen rectangles when a fit is requested.
+void FitCamera(MoleculeScene* scene);
+
+// The union of all atoms' screen rectangles, in pre-order.
+RECT MoleculeScreenRect(MoleculeScene* scene);

@@ -1,0 +1,616 @@
+// The molecule's binary file, its XML description and the Molfile export, driven through a
+// real plug-in object whose events are recorded.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PluginFixture.h"
+#include "engine/Engine.h"
+#include "geometry/LinkLength.h"
+#include "geometry/RingBuilder.h"
+#include "io/MoleculeFile.h"
+#include "io/MoleculeFilePlan.h"
+#include "io/MoleculeXml.h"
+#include "io/MolfileDialog.h"
+#include "io/MolfileExport.h"
+#include "model/AddAtom.h"
+#include "model/AtomNode.h"
+#include "model/Deletion.h"
+#include "model/ElementChange.h"
+#include "model/Elements.h"
+#include "model/LinkOrder.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "plugin/FileDialogs.h"
+#include "render/ViewStyle.h"
+
+namespace fs = std::filesystem;
+using orvex::FileNodeRecord;
+using orvex::FileRecordSize;
+using Bytes = std::vector<unsigned char>;
+using Events = std::vector<std::string>;
+
+namespace {
+
+constexpr int H = 0, Proton = 1, B = 4, C = 5, N = 6, O = 7, Oxide = 8, F = 9, Cl = 16, V = 21, Fe = 24;
+constexpr int Marker = 41;
+const std::string CannotRead = "onWarning 6";
+
+IDirect3DDevice8* device() { return get_irenderer()->get_device(); }
+
+// The editing operations a test molecule is built with; each must succeed.
+struct Build {
+    MoleculeScene* scene;
+
+    AtomNode* atom(AtomNode* parent, int code) {
+        AtomNode* node = addAtom(scene, parent, code, device(), false);
+        EXPECT_NE(node, nullptr) << "adding " << code;
+        return node;
+    }
+    void hydrogens(AtomNode* parent, int count) {
+        for (int i = 0; i < count; ++i) atom(parent, H);
+    }
+    AtomNode* ring(AtomNode* target, int n) {
+        AtomNode* start = buildRing(scene, target, n, device());
+        EXPECT_NE(start, nullptr) << "ring of " << n;
+        return start;
+    }
+    void link(AtomNode* node, int order) {
+        setLinkOrder(scene, node, order, device());
+        EXPECT_EQ(node->record.linkOrder, order);
+    }
+    void element(AtomNode* node, int code) {
+        changeElement(scene, code, device(), node);
+        EXPECT_EQ(node->record.element, code);
+    }
+};
+
+// The k-th node after the ring's Start along the chain (0 is the Start).
+AtomNode* ringNode(AtomNode* start, int k) {
+    AtomNode* node = start;
+    for (int i = 0; i < k && node; ++i) node = firstChild(node);
+    return node;
+}
+
+std::vector<FileNodeRecord> recordsOf(const Bytes& bytes) {
+    std::vector<FileNodeRecord> records(bytes.size() / FileRecordSize);
+    if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * FileRecordSize);
+    return records;
+}
+
+Bytes bytesOf(const std::vector<FileNodeRecord>& records) {
+    Bytes bytes(records.size() * FileRecordSize);
+    if (!records.empty()) std::memcpy(bytes.data(), records.data(), bytes.size());
+    return bytes;
+}
+
+// A record as the editor would store it for a fresh atom of that element.
+FileNodeRecord recordFor(int code, int childCount, RingRole role = RingRole::None, int ringSize = 0,
+                         int linkOrder = 1) {
+    FileNodeRecord r;
+    NodeState state;
+    elementTemplate(code, r.atom, state);
+    std::vector<ValenceOption> options;
+    elementValenceOptions(code, options);
+    if (!options.empty()) r.atom.unpairedElectrons = options.front().valence;
+    r.atom.isProton = code == Proton ? 1 : 0;
+    r.atom.linkOrder = linkOrder;
+    r.atom.ringSize = ringSize;
+    r.childCount = childCount;
+    r.ringRole = static_cast<int>(role);
+    return r;
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int liveChildren(const AtomNode* node) {
+    return static_cast<int>(std::count_if(node->children.begin(), node->children.end(), [](auto* c) { return c; }));
+}
+
+void collectNodes(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
+
+std::vector<AtomNode*> preOrder(MoleculeScene* scene) {
+    std::vector<AtomNode*> nodes;
+    walkPreOrder(scene->root, collectNodes, &nodes);
+    return nodes;
+}
+
+// One plug-in object with its event log, a scratch folder that is also the resource root.
+class MoleculeFiles : public ::testing::Test {
+protected:
+    MoleculeFiles() {
+        vireo::Engine::instance().reset();
+        char pattern[] = "/tmp/orvex-files-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+        vireo::Engine::instance().resources().setRoot(folder);
+    }
+    ~MoleculeFiles() override {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        vireo::Engine::instance().reset();
+    }
+
+    MoleculeScene* scene() { return plugin.object->scene; }
+    Build build() { return Build{scene()}; }
+    Events& events() { return plugin.sink.events; }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    // The file saveMolecule writes for the molecule now; saving sends nothing when it works.
+    Bytes saved() {
+        const fs::path probe = folder / "probe.ovx";
+        fs::remove(probe);
+        orvex::saveMolecule(scene(), probe.c_str());
+        Bytes bytes = readFile(probe);
+        fs::remove(probe);
+        return bytes;
+    }
+
+    // Loads a file of the resource root by its relative name; the events of the load only.
+    Events load(const std::string& name) {
+        events().clear();
+        orvex::loadMolecule(scene(), name.c_str());
+        return events();
+    }
+
+    Events loadBytes(const Bytes& bytes) {
+        writeFile(folder / "in.ovx", bytes);
+        return load("in.ovx");
+    }
+
+    fs::path folder;
+    PluginFixture plugin;
+};
+
+// ---------------------------------------------------------------------------------------
+// The file's layout
+
+TEST_F(MoleculeFiles, OneCarbonIsOneRecord) {
+    build().atom(nullptr, C);
+    const Bytes bytes = saved();
+    ASSERT_EQ(bytes.size(), 68u);
+    const FileNodeRecord r = recordsOf(bytes)[0];
+    EXPECT_EQ(r.atom.element, C);
+    EXPECT_EQ(r.childCount, 0);
+    EXPECT_EQ(r.ringRole, 0);
+    EXPECT_EQ(std::memcmp(&r.atom, &scene()->root->record, sizeof(AtomRecord)), 0);
+}
+
+TEST_F(MoleculeFiles, AnEmptyMoleculeWritesNoFile) {
+    orvex::saveMolecule(scene(), path("empty.ovx").c_str());
+    EXPECT_FALSE(fs::exists(folder / "empty.ovx"));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(MoleculeFiles, CarbonWithTwoHydrogensIsThreeRecords) {
+    Build b = build();
+    b.hydrogens(b.atom(nullptr, C), 2);
+    const auto records = recordsOf(saved());
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].atom.element, C);
+    EXPECT_EQ(records[0].childCount, 2);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(records[i].atom.element, H);
+        EXPECT_EQ(records[i].childCount, 0);
+        EXPECT_EQ(records[i].atom.linkOrder, 1);
+    }
+}
+
+TEST_F(MoleculeFiles, ChildrenOfANodeFormOneBlockInThePreOrderOfTheirParents) {
+    // Root with A and B, A with C: written root, A, B, C (pre-order would be root, A, C, B).
+    Build b = build();
+    AtomNode* root = b.atom(nullptr, C);
+    AtomNode* a = b.atom(root, C);
+    b.atom(root, F);
+    b.atom(a, N);
+    const auto records = recordsOf(saved());
+    ASSERT_EQ(records.size(), 4u);
+    const int elements[] = {C, C, F, N};
+    const int counts[] = {2, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].atom.element, elements[i]) << i;
+        EXPECT_EQ(records[i].childCount, counts[i]) << i;
+    }
+}
+
+TEST_F(MoleculeFiles, ARingAsTheWholeMoleculeIsItsChainAndLoadsWithOneRing) {
+    build().ring(nullptr, 6);
+    const Bytes bytes = saved();
+    const auto records = recordsOf(bytes);
+    ASSERT_EQ(records.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        const int role = i == 0 ? 1 : i == 5 ? 3 : i == 6 ? 4 : 2;
+        EXPECT_EQ(records[i].ringRole, role) << i;
+        EXPECT_EQ(records[i].childCount, i == 6 ? 0 : 1) << i;
+        EXPECT_EQ(records[i].atom.ringSize, 6) << i;
+    }
+
+    const Events loaded = loadBytes(bytes);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onRootAdded 5"), 1);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "delroot"), 1);
+    EXPECT_EQ(saved(), bytes);
+    EXPECT_EQ(preOrder(scene()).size(), 7u);
+}
+
+TEST_F(MoleculeFiles, TheProtonByteIsWrittenAsZeroAndComesBackWithTheProton) {
+    Build b = build();
+    AtomNode* nitrogen = b.atom(nullptr, N);
+    b.hydrogens(nitrogen, 3);
+    b.atom(nitrogen, Proton);
+    ASSERT_EQ(nitrogen->record.protonBound, 1);
+    const Bytes bytes = saved();
+    ASSERT_EQ(bytes.size(), 5 * 68u);
+    EXPECT_EQ(bytes[28], 0);
+
+    loadBytes(bytes);
+    ASSERT_NE(scene()->root, nullptr);
+    EXPECT_EQ(scene()->root->record.protonBound, 1);
+    ASSERT_EQ(scene()->root->children.size(), 4u);
+    EXPECT_EQ(scene()->root->children[3]->record.element, Proton);
+    EXPECT_EQ(scene()->root->children[3]->record.isProton, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Round trips
+
+struct Molecule {
+    const char* name;
+    std::function<void(Build&)> make;
+};
+
+const Molecule Corpus[] = {
+    {"ethanol", [](Build& b) {
+         AtomNode* c1 = b.atom(nullptr, C);
+         b.hydrogens(c1, 3);
+         AtomNode* c2 = b.atom(c1, C);
+         b.hydrogens(c2, 2);
+         b.atom(b.atom(c2, O), H);
+     }},
+    {"branched", [](Build& b) {
+         AtomNode* centre = b.atom(nullptr, C);
+         for (int i = 0; i < 3; ++i) b.hydrogens(b.atom(centre, C), 3);
+         b.atom(centre, Cl);
+     }},
+    {"ammonium", [](Build& b) {
+         AtomNode* n = b.atom(nullptr, N);
+         b.hydrogens(n, 3);
+         b.atom(n, Proton);
+     }},
+    {"link orders 0 to 3", [](Build& b) {
+         AtomNode* c1 = b.atom(nullptr, C);
+         AtomNode* c2 = b.atom(c1, C);
+         AtomNode* none = b.atom(c1, H);  // second child: its "no link" survives the re-layout
+         b.link(c2, 3);
+         b.link(none, 0);
+         AtomNode* c3 = b.atom(c2, C);
+         AtomNode* o = b.atom(c3, O);
+         b.link(o, 2);
+         b.hydrogens(c3, 1);
+     }},
+    {"formyl: a double link after a single one", [](Build& b) {
+         AtomNode* c = b.atom(nullptr, C);
+         b.atom(c, H);
+         b.link(b.atom(c, O), 2);
+     }},
+    {"charges", [](Build& b) {
+         AtomNode* o = b.atom(nullptr, O);
+         o->record.charge = -1;
+         AtomNode* c = b.atom(o, C);
+         c->record.charge = 5;
+         b.atom(c, Oxide)->record.charge = -5;
+     }},
+    {"valence options", [](Build& b) {
+         AtomNode* v = b.atom(nullptr, V);
+         for (int i = 0; i < 4; ++i) b.atom(v, F);
+         AtomNode* fe = b.atom(v, Fe);  // a fifth link moves vanadium to 5
+         b.atom(fe, Cl);
+         b.link(b.atom(fe, O), 2);
+     }},
+    {"three-ring", [](Build& b) { b.hydrogens(b.ring(nullptr, 3), 2); }},
+    {"five-ring with a double link", [](Build& b) {
+         AtomNode* start = b.ring(nullptr, 5);
+         b.link(ringNode(start, 1), 2);
+         b.element(ringNode(start, 3), N);
+     }},
+    {"benzene", [](Build& b) {
+         AtomNode* start = b.ring(nullptr, 6);
+         for (int k : {1, 3, 5}) b.link(ringNode(start, k), 2);
+         for (int k = 0; k < 6; ++k) b.atom(ringNode(start, k), H);
+     }},
+    {"two fused six-rings", [](Build& b) {
+         AtomNode* start = b.ring(nullptr, 6);
+         b.ring(ringNode(start, 2), 6);
+     }},
+    {"ring substituents", [](Build& b) {
+         AtomNode* c = b.atom(nullptr, C);
+         b.hydrogens(c, 3);
+         AtomNode* start = b.ring(c, 6);
+         b.element(ringNode(start, 3), N);
+         b.atom(b.atom(ringNode(start, 2), O), H);
+         b.hydrogens(ringNode(start, 4), 2);
+         b.hydrogens(b.atom(ringNode(start, 5), C), 3);
+     }},
+    {"a ring on a chain on a ring", [](Build& b) {
+         AtomNode* first = b.ring(nullptr, 6);
+         AtomNode* chain = b.atom(ringNode(first, 1), C);
+         b.ring(chain, 5);
+     }},
+    {"a lone ring Start", [](Build& b) {
+         AtomNode* c = b.atom(nullptr, C);
+         b.ring(c, 0);
+     }},
+};
+
+TEST_F(MoleculeFiles, SaveLoadSaveGivesTheSameBytes) {
+    for (const Molecule& molecule : Corpus) {
+        SCOPED_TRACE(molecule.name);
+        PluginFixture other(9000);
+        Build b{other.object->scene};
+        molecule.make(b);
+        const fs::path file = folder / "corpus.ovx";
+        orvex::saveMolecule(b.scene, file.c_str());
+        const Bytes first = readFile(file);
+        ASSERT_FALSE(first.empty());
+
+        other.sink.events.clear();
+        orvex::loadMolecule(b.scene, "corpus.ovx");
+        const Events& loaded = other.sink.events;
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onWarning 0"), 0);
+        for (AtomNode* node : preOrder(b.scene))
+            for (AtomNode* child : node->children) EXPECT_NE(child, nullptr);
+
+        orvex::saveMolecule(b.scene, file.c_str());
+        EXPECT_EQ(readFile(file), first);
+        EXPECT_EQ(b.scene->loading, 0);
+        EXPECT_EQ(b.scene->fitFlags, 6);
+    }
+}
+
+TEST_F(MoleculeFiles, LoadingSendsTheEventsOfTheOperations) {
+    // Formaldehyde, loaded over a lone carbon: the old root goes, then every atom is added
+    // and its stored link order set.
+    Build b = build();
+    AtomNode* c = b.atom(nullptr, C);
+    b.hydrogens(c, 2);
+    b.link(b.atom(c, O), 2);
+    const Bytes bytes = saved();
+    deleteAtom(scene(), scene()->root, device());
+    b.atom(nullptr, C);
+
+    const Events expected = {
+        "delroot",         "onAtomDeleted 0", "onRootAdded 5",   "onLinkChanged 1 1", "onAtomAdded 0 0",
+        "onLinkChanged 2 1", "onAtomAdded 0 0", "onLinkChanged 3 1", "onAtomAdded 0 7", "onLinkChanged 3 2",
+    };
+    EXPECT_EQ(loadBytes(bytes), expected);
+}
+
+TEST_F(MoleculeFiles, LoadingARingSendsTheRingBuildersEventsThenTheStoredOrders) {
+    Build b = build();
+    AtomNode* start = b.ring(nullptr, 6);
+    for (int k : {1, 3, 5}) b.link(ringNode(start, k), 2);
+    const Bytes bytes = saved();
+    deleteAtom(scene(), scene()->root, device());
+
+    PluginFixture reference(9001);
+    buildRing(reference.object->scene, nullptr, 6, device());
+    Events expected = reference.sink.events;
+    for (const char* stored : {"onLinkChanged 1 2", "onLinkChanged 3 2", "onLinkChanged 5 2"}) expected.push_back(stored);
+    EXPECT_EQ(loadBytes(bytes), expected);
+}
+
+TEST_F(MoleculeFiles, TheLoadlibDialogPathIsServedOutsideTheResourceRoot) {
+    build().atom(nullptr, N);
+    const fs::path elsewhere = fs::temp_directory_path() / ("orvex-elsewhere-" + std::to_string(getpid()) + ".ovx");
+    orvex::saveMolecule(scene(), elsewhere.c_str());
+    deleteAtom(scene(), scene()->root, device());
+
+    vireo::Engine::instance().dialogs().queueAnswer(elsewhere.string());
+    std::string chosen;
+    ASSERT_TRUE(askOpenPath(chosen));
+    orvex::loadMolecule(scene(), chosen.c_str());
+    fs::remove(elsewhere);
+    ASSERT_NE(scene()->root, nullptr);
+    EXPECT_EQ(scene()->root->record.element, N);
+}
+
+TEST_F(MoleculeFiles, APathTheResourceLibraryRefusesChangesNothing) {
+    build().atom(nullptr, C);
+    const Bytes before = saved();
+    EXPECT_TRUE(load("missing.ovx").empty());
+    EXPECT_TRUE(load(path("absolute-but-not-chosen.ovx")).empty());
+    EXPECT_EQ(saved(), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// Files that cannot be read
+
+// A molecule with a ring, a fused ring and substituents, as records.
+Bytes richFile(MoleculeFiles* test, std::function<Bytes()> save, Build b) {
+    (void)test;
+    AtomNode* c = b.atom(nullptr, C);
+    AtomNode* start = b.ring(c, 6);
+    b.ring(ringNode(start, 2), 6);
+    b.hydrogens(ringNode(start, 4), 2);
+    b.atom(c, O);
+    Bytes bytes = save();
+    deleteAtom(b.scene, b.scene->root, device());
+    return bytes;
+}
+
+TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
+    const Bytes good = richFile(this, [this] { return saved(); }, build());
+    const auto records = recordsOf(good);
+    ASSERT_GE(records.size(), 16u);
+    // Record 1 is the ring's Start, record 2 the oxygen, 3 the ring's first Member.
+    ASSERT_EQ(records[1].ringRole, 1);
+    ASSERT_EQ(records[2].atom.element, O);
+    ASSERT_EQ(records[3].ringRole, 2);
+
+    auto edited = [&](std::function<void(std::vector<FileNodeRecord>&)> edit) {
+        auto copy = records;
+        edit(copy);
+        return bytesOf(copy);
+    };
+    std::mt19937 random(20240611);
+    auto noise = [&](std::size_t size) {
+        Bytes bytes(size);
+        for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+        return bytes;
+    };
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"truncated by a record", Bytes(good.begin(), good.end() - 68)},
+        {"truncated inside a record", Bytes(good.begin(), good.end() - 10)},
+        {"a size not a multiple of 68", [&] { Bytes b = good; b.insert(b.end(), 5, 0); return b; }()},
+        {"a record left over", [&] { Bytes b = good; b.insert(b.end(), good.end() - 68, good.end()); return b; }()},
+        {"random bytes", noise(68 * 7)},
+        {"random bytes, odd size", noise(1000)},
+        {"element code 44", edited([](auto& r) { r[2].atom.element = 44; })},
+        {"element code -1", edited([](auto& r) { r[2].atom.element = -1; })},
+        {"ring size 7", edited([](auto& r) { r[1].atom.ringSize = 7; })},
+        {"ring size 2", edited([](auto& r) { r[1].atom.ringSize = 2; })},
+        {"ring role 5", edited([](auto& r) { r[2].ringRole = 5; })},
+        {"child count 7", edited([](auto& r) { r[0].childCount = 7; })},
+        {"negative child count", edited([](auto& r) { r[2].childCount = -1; })},
+        {"child counts promising more records", edited([](auto& r) { r[2].childCount = 3; })},
+        {"a chain record with another role", edited([](auto& r) { r[3].ringRole = 3; })},
+        {"a chain record of another size", edited([](auto& r) {
+             for (auto& x : r)
+                 if (x.ringRole == 4) x.atom.ringSize = 5;
+         })},
+        {"a ring Start where the chain continues", edited([](auto& r) { r[3].ringRole = 1; })},
+        {"a ring atom where none continues", edited([](auto& r) { r[2].ringRole = 2; r[2].atom.ringSize = 6; r[2].atom.element = C; })},
+        {"a ring member without its chain child", edited([](auto& r) { r[3].childCount = 0; })},
+        {"a link order of 5", edited([](auto& r) { r[2].atom.linkOrder = 5; })},
+        {"a charge of 6", edited([](auto& r) { r[2].atom.charge = 6; })},
+        {"lone pairs beyond the element's", edited([](auto& r) { r[2].atom.lonePairs = 99; })},
+        {"another element's valence fields", edited([](auto& r) { r[2].atom.element = N; })},
+        {"a proton with children", edited([](auto& r) {
+             r[2].atom.element = Proton;
+             r[2].atom.isProton = 1;
+             r[2].childCount = 1;
+         })},
+    };
+    for (int seed = 0; seed < 20; ++seed) cases.push_back({"more random bytes", noise(68 * (1 + seed % 5))});
+
+    Build b = build();
+    AtomNode* c = b.atom(nullptr, C);
+    b.hydrogens(b.atom(c, O), 1);
+    const Bytes before = saved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadBytes(c.bytes), Events{CannotRead});
+        EXPECT_EQ(saved(), before);
+    }
+    // The unedited file does load.
+    EXPECT_EQ(std::count(loadBytes(good).begin(), events().end(), CannotRead), 0);
+}
+
+TEST_F(MoleculeFiles, DeepTreesLoadUpToTheDepthLimit) {
+    auto chain = [](int length) {
+        std::vector<FileNodeRecord> records;
+        for (int i = 0; i < length; ++i) records.push_back(recordFor(C, i + 1 < length ? 1 : 0));
+        return bytesOf(records);
+    };
+    EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
+    EXPECT_EQ(scene()->root, nullptr);
+
+    const Events loaded = loadBytes(chain(orvex::MaxFileDepth));
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
+    EXPECT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(orvex::MaxFileDepth));
+}
+
+TEST_F(MoleculeFiles, ARefusedAdditionEndsItsBranchAndTheRestStillLoads) {
+    // An oxygen promised three links: the third child is refused by the valence rules, its
+    // own children are skipped, and the records after them still land where they belong.
+    const std::vector<FileNodeRecord> records = {
+        recordFor(O, 3),  // root: C1, H, C2
+        recordFor(C, 1),  // C1, with F below
+        recordFor(H, 0),
+        recordFor(C, 2),  // C2: refused, with two hydrogens below
+        recordFor(F, 0),  // C1's child
+        recordFor(H, 0),
+        recordFor(H, 0),
+    };
+    const Events loaded = loadBytes(bytesOf(records));
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onWarning 0"), 1);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loaded.back(), CannotRead);
+
+    AtomNode* root = scene()->root;
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[0]->record.element, C);
+    EXPECT_EQ(root->children[1]->record.element, H);
+    ASSERT_EQ(root->children[0]->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->children[0]->record.element, F);
+    for (AtomNode* node : preOrder(scene())) EXPECT_EQ(liveChildren(node), static_cast<int>(node->children.size()));
+    EXPECT_EQ(scene()->loading, 0);
+}
+
+TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
+    build().atom(nullptr, C);
+    const fs::path target = folder / "kept.ovx";
+    orvex::saveMolecule(scene(), target.c_str());
+    const Bytes old = readFile(target);
+    ASSERT_EQ(old.size(), 68u);
+    build().hydrogens(scene()->root, 4);
+
+    // The disk fills up after 100 bytes: the new file of 340 cannot be written.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    events().clear();
+    orvex::saveMolecule(scene(), target.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(events(), Events{CannotRead});
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a temporary file was left";
+}
+
+TEST_F(MoleculeFiles, AFolderThatTakesNoFileSaysSo) {
+    build().atom(nullptr, C);
+    fs::create_directory(folder / "taken.ovx");
+    for (const fs::path& target : {folder / "no-such-folder" / "a.ovx", folder / "taken.ovx"}) {
+        SCOPED_TRACE(target.string());
+        events().clear();
+        orvex::saveMolecule(scene(), target.c_str());
+        EXPECT_EQ(events(), Events{CannotRead});
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "taken.ovx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+}  // namespace
