@@ -89,12 +89,23 @@ void CollectDrawItems(AtomNode* atom, ID3DXMatrixStack* stack, std::vector<DrawI
 }
 
 void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
-    D3DMATRIX view{};
+    D3DXMATRIX view;
+    D3DXMatrixIdentity(&view);
     device->GetTransform(D3DTS_VIEW, &view);
+    // Far to near as the viewer sees it: measured from the eye, the translation of the
+    // inverse view. The view's own translation row is the eye only for some cameras; for
+    // ours it is the eye's mirror image and would draw near before far.
+    D3DXMATRIX inverse;
     D3DXVECTOR3 reference;
-    reference.x = view._41;
-    reference.y = view._43;
-    reference.z = view._42;
+    if (D3DXMatrixInverse(&inverse, nullptr, &view)) {
+        reference.x = inverse._41;
+        reference.y = inverse._42;
+        reference.z = inverse._43;
+    } else {
+        reference.x = view._41;
+        reference.y = view._43;
+        reference.z = view._42;
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (std::size_t j = i + 1; j < items.size(); ++j) {
             const float di = squaredDistance(sortPoint(items[i]), reference);

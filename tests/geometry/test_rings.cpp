@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,8 @@ struct PolygonCase {
     double interiorAngle;
 };
 
+void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.size << "-ring"; }
+
 class Polygons : public ::testing::TestWithParam<PolygonCase> {};
 
 TEST_P(Polygons, ThreeAndFourRingsAreFlatRegularPolygons) {
@@ -351,6 +354,8 @@ struct FormCase {
     AtomNode* (*build)(RingScene&);
     double closureGap;
 };
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
 // The envelope table closes its rings less tightly than the polygons and chairs do.
 constexpr double TightGap = 0.1;

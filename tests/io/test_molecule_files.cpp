@@ -446,21 +446,17 @@ TEST_F(MoleculeFiles, APathTheResourceLibraryRefusesChangesNothing) {
 // ---------------------------------------------------------------------------------------
 // Files that cannot be read
 
-// A molecule with a ring, a fused ring and substituents, as records.
-Bytes richFile(MoleculeFiles* test, std::function<Bytes()> save, Build b) {
-    (void)test;
-    AtomNode* c = b.atom(nullptr, C);
-    AtomNode* start = b.ring(c, 6);
+TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
+    // A ring on a carbon, a ring fused onto it, substituents; the scene is left empty.
+    Build b = build();
+    AtomNode* root = b.atom(nullptr, C);
+    AtomNode* start = b.ring(root, 6);
     b.ring(ringNode(start, 2), 6);
     b.hydrogens(ringNode(start, 4), 2);
-    b.atom(c, O);
-    Bytes bytes = save();
-    deleteAtom(b.scene, b.scene->root, device());
-    return bytes;
-}
+    b.atom(root, O);
+    const Bytes good = saved();
+    deleteAtom(scene(), scene()->root, device());
 
-TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
-    const Bytes good = richFile(this, [this] { return saved(); }, build());
     const auto records = recordsOf(good);
     ASSERT_GE(records.size(), 16u);
     // Record 1 is the ring's Start, record 2 the oxygen, 3 the ring's first Member.
@@ -506,7 +502,10 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
                  if (x.ringRole == 4) x.atom.ringSize = 5;
          })},
         {"a ring Start where the chain continues", edited([](auto& r) { r[3].ringRole = 1; })},
-        {"a ring atom where none continues", edited([](auto& r) { r[2].ringRole = 2; r[2].atom.ringSize = 6; r[2].atom.element = C; })},
+        {"a ring atom where no chain continues", edited([](auto& r) {
+             r[2] = r[3];
+             r[2].childCount = 0;
+         })},
         {"a ring member without its chain child", edited([](auto& r) { r[3].childCount = 0; })},
         {"a link order of 5", edited([](auto& r) { r[2].atom.linkOrder = 5; })},
         {"a charge of 6", edited([](auto& r) { r[2].atom.charge = 6; })},
@@ -520,9 +519,7 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
     };
     for (int seed = 0; seed < 20; ++seed) cases.push_back({"more random bytes", noise(68 * (1 + seed % 5))});
 
-    Build b = build();
-    AtomNode* c = b.atom(nullptr, C);
-    b.hydrogens(b.atom(c, O), 1);
+    b.hydrogens(b.atom(b.atom(nullptr, C), O), 1);
     const Bytes before = saved();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -530,7 +527,9 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
         EXPECT_EQ(saved(), before);
     }
     // The unedited file does load.
-    EXPECT_EQ(std::count(loadBytes(good).begin(), events().end(), CannotRead), 0);
+    const Events loaded = loadBytes(good);
+    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
+    EXPECT_EQ(saved(), good);
 }
 
 TEST_F(MoleculeFiles, DeepTreesLoadUpToTheDepthLimit) {

@@ -122,9 +122,9 @@ std::vector<DrawItem> itemsAt(const std::vector<float>& distances, std::vector<A
 TEST_F(RenderPassTest, SortIsTheExchangeSortFarToNear) {
     D3DXMATRIX view;
     D3DXMatrixIdentity(&view);
-    view._41 = 10.0f;  // reference point (_41, _43, _42) = (10, 30, 20)
-    view._42 = 20.0f;
-    view._43 = 30.0f;
+    view._41 = -10.0f;  // the eye, the inverse view's translation, at (10, 30, 20)
+    view._42 = -30.0f;
+    view._43 = -20.0f;
     device.SetTransform(D3DTS_VIEW, &view);
 
     std::vector<AtomNode> atoms(4);
@@ -173,14 +173,19 @@ TEST_F(RenderPassTest, FrameItemsAreSortedAndChainTheWorldMatrices) {
     frame();
     ASSERT_EQ(scene->drawItems.size(), 4u);
 
-    const D3DMATRIX view = device.transform(D3DTS_VIEW);
+    D3DXMATRIX view;
+    static_cast<D3DMATRIX&>(view) = device.transform(D3DTS_VIEW);
+    D3DXMATRIX eye;
+    ASSERT_NE(D3DXMatrixInverse(&eye, nullptr, &view), nullptr);
+    // The host's camera sits on -y: the eye must be there, so far to near is as seen.
+    EXPECT_LT(eye._42, 0.0f);
     const auto distance = [&](const DrawItem& item) {
         D3DXVECTOR3 zero{};
         D3DXVECTOR4 p, q;
         D3DXVec3Transform(&p, &zero, &item.world);
         D3DXVec3Transform(&q, &zero, &item.parentWorld);
         if (item.atom->parent) p = D3DXVECTOR4{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, 1};
-        const float dx = p.x - view._41, dy = p.y - view._43, dz = p.z - view._42;
+        const float dx = p.x - eye._41, dy = p.y - eye._42, dz = p.z - eye._43;
         return dx * dx + dy * dy + dz * dz;
     };
     for (std::size_t i = 1; i < scene->drawItems.size(); ++i)
