@@ -7,6 +7,7 @@
 #include "geometry/DirectionTemplates.h"
 #include "geometry/LinkLength.h"
 #include "geometry/LinkRebuild.h"
+#include "geometry/RingSubstituents.h"
 #include "geometry/XAlignment.h"
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
@@ -31,8 +32,7 @@ void placeAtom(AtomNode* atom, IDirect3DDevice8* device) {
     AtomNode* parent = atom->parent;
     if (!parent) return;
     if (parent->record.ringSize != 0) {
-        // TODO(rings): the ring substituent rule, placeOnRing(scene, atom, device), places the
-        // atom here once ring construction exists; until then it keeps its vectors.
+        placeOnRing(atom->scene, atom, device);
         return;
     }
 

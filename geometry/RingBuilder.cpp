@@ -62,7 +62,7 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     AtomNode* start = addAtom(scene, target, Carbon, device, true);
     if (!start) return nullptr;
     start->state.ringRole = RingRole::Start;
-    // A lone Start lies on no ring.
+    // Sizes of 0 or less give a lone Start, which lies on no ring.
     start->record.ringSize = n > 0 ? n : 0;
 
     AtomNode* previous = start;

@@ -28,8 +28,14 @@ float exteriorAngle(int size) { return size > 0 ? 6.28f / static_cast<float>(siz
 float bisectorAngle(const AtomNode* parent) {
     if (parent->state.ringRole == RingRole::Start) return 3.14f;
     const int size = parent->record.ringSize;
-    if (size <= 0) return 0.0f;
+    if (size <= 0) return 0.0f;  // no polygon
     return (3.14f - 0.017444445f * 360.0f / static_cast<float>(size)) * 0.5f;
+}
+
+// Loaded molecules may still hold empty child slots; they are no children.
+std::size_t childCount(const AtomNode* parent) {
+    return static_cast<std::size_t>(std::count_if(parent->children.begin(), parent->children.end(),
+                                                  [](const AtomNode* child) { return child != nullptr; }));
 }
 
 bool isOnlyChild(const AtomNode* parent, const AtomNode* atom) {
@@ -48,6 +54,11 @@ void setOffset(AtomNode* atom, CalVector direction, float length) {
     atom->state.localOffset = direction;
 }
 
+void alignToOffset(AtomNode* atom) {
+    atom->state.localRotation = xAlignmentRotation(atom->state.localOffset);
+    atom->state.baseRotation = atom->state.localRotation;
+}
+
 }  // namespace
 
 void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
@@ -56,7 +67,7 @@ void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
     if (!parent || isOnlyChild(parent, atom)) return;
 
     int count = directionCount(parent);
-    if (count == 4 && parent->children.size() == 2 && parent->record.minLonePairs > 0) count = 3;
+    if (count == 4 && childCount(parent) == 2 && parent->record.minLonePairs > 0) count = 3;
     int mode = count;
 
     // A ring built on the parent. A lone Start (ring size 0 or less) is an ordinary substituent.
@@ -85,12 +96,11 @@ void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
             }
         }
         setOffset(atom, CalVector(std::cos(angle), 0.0f, std::sin(angle)), length);
-        atom->state.localRotation = xAlignmentRotation(atom->state.localOffset);
-        atom->state.baseRotation = atom->state.localRotation;
         AtomNode* first = firstChild(parent);
         if (ringOnParent && count == 4 && first) {
-            // Turn the fused ring about the shared link's first half; the base keeps the
-            // untwisted frame.
+            // Turns the ring about the link to the parent's next ring atom; the base keeps
+            // the untwisted frame.
+            alignToOffset(atom);
             const float turn = isChildAt(parent, 2, atom) ? 0.785f : -0.785f;
             CalVector axis = first->state.localOffset;
             axis.normalize();
@@ -111,10 +121,7 @@ void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
         }
     }
 
-    if (!twisted) {
-        atom->state.localRotation = xAlignmentRotation(atom->state.localOffset);
-        atom->state.baseRotation = atom->state.localRotation;
-    }
+    if (!twisted) alignToOffset(atom);
     // A fused ring's Start stands on its parent; only its frame is kept.
     if (startOnParent) atom->state.localOffset = CalVector();
     if (atom->record.linkOrder == 0) rebuildLink(atom, 1, device, false);

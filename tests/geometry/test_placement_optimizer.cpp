@@ -640,6 +640,35 @@ TEST(Optimizer, SpreadScoreSumsDistancesOfTheSubtreeToTheMolecule) {
     EXPECT_NEAR(spreadScore(&m.scene, b), 5 + 4, 1e-4);
 }
 
+// Scans compare scores for ties, so the sum must be the plain one in walk order, exactly.
+TEST(Optimizer, SpreadScoreIsThePlainSumInWalkOrder) {
+    Molecule m;
+    const std::vector<AtomNode*> carbons = buildButane(m);
+    refreshWorld(&m.scene);
+    std::vector<const AtomNode*> all;
+    std::vector<AtomNode*> pending{m.scene.root};
+    while (!pending.empty()) {
+        AtomNode* node = pending.back();
+        pending.pop_back();
+        all.push_back(node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
+    }
+    auto inSubtree = [](const AtomNode* node, const AtomNode* anchor) {
+        for (; node; node = node->parent)
+            if (node == anchor) return true;
+        return false;
+    };
+    for (AtomNode* anchor : {m.scene.root, carbons[2]}) {
+        std::vector<const AtomNode*> measured;
+        for (const AtomNode* node : all)
+            if (inSubtree(node, anchor)) measured.push_back(node);
+        float reference = 0.0f;
+        for (const AtomNode* a : measured)
+            for (const AtomNode* b : all) reference += (a->state.worldPosition - b->state.worldPosition).length();
+        EXPECT_EQ(spreadScore(&m.scene, anchor), reference) << measured.size() << " measured";
+    }
+}
+
 // Double links are twisted, not scanned: crosswise after a cumulated double link,
 // in plane after a single one.
 TEST(Optimizer, DoubleLinksGetTheirTwist) {
