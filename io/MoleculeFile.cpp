@@ -99,6 +99,22 @@ public:
 
     bool refused() const { return refused_; }
 
+    // Adding a child re-derives the parent's lone pairs (and valence option) for one more
+    // single link, before the child's stored order is set; once all are in place, each atom
+    // takes its stored record back, keeping the proton byte its proton children set again.
+    // After a refusal the atoms keep what the operations gave them: their links differ from
+    // the stored ones.
+    void restoreRecords() {
+        if (refused_) return;
+        for (std::size_t i = 0; i < made_.size(); ++i) {
+            AtomNode* node = made_[i];
+            if (!node) continue;
+            const std::uint8_t protonBound = node->record.protonBound;
+            node->record = plan_.records[plan_.nodes[i].record].atom;
+            node->record.protonBound = protonBound;
+        }
+    }
+
 private:
     void makeChild(int parent, int child) {
         const PlannedNode& planned = plan_.nodes[child];
@@ -190,6 +206,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     Rebuild rebuild(scene, plan);
     rebuild.run();
     walkPreOrder(scene->root, takeStoredElement, scene);
+    rebuild.restoreRecords();
     walkPreOrder(scene->root, placeSubstituentsOfStart, nullptr);
 
     scene->loading = 0;

@@ -74,6 +74,8 @@ public:
 
     bool run() {
         const FileNodeRecord& first = plan_.records[0];
+        // The root has no link, but a stored order would still count in its valence.
+        if (first.atom.linkOrder != 0) return false;
         const RingRole role = static_cast<RingRole>(first.ringRole);
         int root = -1;
         if (role == RingRole::Start) {

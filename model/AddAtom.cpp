@@ -2,6 +2,8 @@
 
 #include "geometry/Optimizer.h"
 #include "geometry/Placement.h"
+#include "geometry/RingBuilder.h"
+#include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
 #include "model/Elements.h"
@@ -11,6 +13,7 @@
 #include "plugin/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 #include "render/AtomSphere.h"
+#include "render/CloudMeshes.h"
 
 namespace {
 
@@ -48,12 +51,6 @@ bool parentAccepts(AtomNode* parent, int element) {
     if (element == ProtonCode) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
     if (!parent->valenceOptions.empty()) return chooseValenceOption(parent);
     return makeRoomByLonePairs(parent);
-}
-
-// A ring of `size` carbons on the target (or as a new molecule) is the ring builder's.
-void buildRingOn(MoleculeScene*, AtomNode*, int, IDirect3DDevice8*) {
-    // TODO(rings): buildRing(scene, target, size, device) once ring construction exists;
-    // until then no ring is built.
 }
 
 }  // namespace
@@ -101,15 +98,17 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     if (!node->valenceOptions.empty()) node->record.unpairedElectrons = node->valenceOptions.front().valence;
 
     if (ringFlag && (!parent || parent->state.ringRole != RingRole::None)) {
-        // TODO(rings): the ring substituent rule, placeOnRing(scene, node, device), places the
-        // ring builder's atoms here once ring construction exists.
+        // The ring builder lays out its own chain; only a substituent of a ring atom moves.
+        placeOnRing(scene, node, device);
     } else {
         placeAtom(node, device);
         refreshWorld(scene);
         optimizeStructure(scene, false);
     }
 
-    // The wire-line buffers come with the node and grow on first use; nothing else to build.
+    // The wire-line buffers come with the node and grow on first use; the cloud copies are
+    // made now, in the colour they were loaded with.
+    SelectCloudMeshes(node, device);
     if (parent) {
         renumber(scene);
         notifyHost(scene, "onAtomAdded", "ii", parent->state.index, element);
@@ -125,7 +124,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
             if (ringSize == 0) {
                 addAtom(scene, target, element, device, false);
             } else {
-                buildRingOn(scene, target, ringSize, device);
+                buildRing(scene, target, ringSize, device);
             }
         }
         scene->fitFlags = FitAfterAdding;
@@ -137,7 +136,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
         if (element >= 0) addAtom(scene, nullptr, element, device, false);
         clearRingSize(scene);
     } else {
-        buildRingOn(scene, nullptr, ringSize, device);
+        buildRing(scene, nullptr, ringSize, device);
         scene->fitFlags = FitAfterAdding;
         clearRingSize(scene);
     }

@@ -2,20 +2,25 @@
 
 #include <string>
 
+#include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
 #include "model/AddAtomCommand.h"
+#include "model/AtomCoords.h"
 #include "model/Charges.h"
 #include "model/Deletion.h"
 #include "model/DeletionPermissions.h"
+#include "model/EditModes.h"
 #include "model/ElementChange.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
+#include "model/Selection.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/FileDialogs.h"
 #include "plugin/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
+#include "render/CloudMeshes.h"
 #include "render/SceneTransform.h"
 #include "render/ViewStyle.h"
 #include "vireo/CComString.h"
@@ -66,8 +71,9 @@ const Command kCommands[] = {
     {"st_moved", false, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          c.plugin.tracker.move(p.a, p.b);
+         if (!c.plugin.frozen) turnLinkByDrag(&c.scene);
      }},
-    {"rotate", false, nullptr},
+    {"rotate", false, [](CommandContext& c) { applyRotation(&c.scene, parseRotation(c.arg())); }},
     {"checkzeroatoms", false, [](CommandContext& c) {
          if (c.scene.root == nullptr) notifyHost(&c.scene, "onZerosAtoms", nullptr);
      }},
@@ -82,6 +88,9 @@ const Command kCommands[] = {
     {"gettreedata", false, nullptr},
     {"settreedata", false, nullptr},
     {"st_up", false, [](CommandContext& c) {
+         // A click (no drag) on nothing in select mode clears the selection.
+         if (!c.plugin.tracker.isDragging() && c.scene.editMode == 0 && c.settings().nothingHovered == 1)
+             clearHighlights(&c.scene);
          c.scene.pivot = nullptr;
          c.plugin.tracker.release();
      }},
@@ -91,8 +100,10 @@ const Command kCommands[] = {
     {"showclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 9); }},
     {"showcloudsne", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x21); }},
     {"hideclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 1); }},
-    {"selectedatom", false, nullptr},
-    {"getatomkoords", false, nullptr},
+    {"selectedatom", false, [](CommandContext& c) {
+         if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()), hostDevice());
+     }},
+    {"getatomkoords", false, [](CommandContext& c) { reportAtomCoords(&c.scene, parseNumber(c.arg())); }},
     {"addatom", true, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          addAtomCommand(&c.scene, p.a, p.b, hostDevice());
@@ -103,7 +114,7 @@ const Command kCommands[] = {
          changeLinkCommand(&c.scene, p.a, p.b, hostDevice());
          clearHighlights(&c.scene);
      }},
-    {"deselect", false, nullptr},
+    {"deselect", false, [](CommandContext& c) { deselectLink(&c.scene, hostDevice()); }},
     {"deselectall", false, [](CommandContext& c) { clearHighlights(&c.scene); }},
     {"hittest", false, nullptr},
     {"uselect", false, [](CommandContext& c) {
@@ -117,11 +128,11 @@ const Command kCommands[] = {
          c.plugin.frozen = 0;
          c.scene.frozen = 0;
      }},
-    {"rtnmode", false, [](CommandContext& c) { c.scene.manipulationMode = 1; }},
+    {"rtnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 1); }},
     {"optimize", false, [](CommandContext& c) { optimizeStructure(&c.scene, true); }},
-    {"trnmode", false, [](CommandContext& c) { c.scene.manipulationMode = 2; }},
-    {"bondrtn", false, [](CommandContext& c) { c.scene.manipulationMode = 9; }},
-    {"sclmode", false, [](CommandContext& c) { c.scene.manipulationMode = 4; }},
+    {"trnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 2); }},
+    {"bondrtn", false, [](CommandContext& c) { setManipulationMode(&c.scene, 9); }},
+    {"sclmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 4); }},
     {"drawnames", false, [](CommandContext& c) { setLabelFlag(c, 2, true); }},
     {"drawcharges", false, [](CommandContext& c) { setLabelFlag(c, 4, true); }},
     {"drawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, true); }},
@@ -149,8 +160,8 @@ const Command kCommands[] = {
      }},
     {"loadxml", false, nullptr},
     {"setxml", false, nullptr},
-    {"crossclouds", false, nullptr},
-    {"nocrossclouds", false, nullptr},
+    {"crossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
+    {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext&) {
          std::string path;
          askOpenPath(path);

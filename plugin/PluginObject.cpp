@@ -1,8 +1,10 @@
 #include "plugin/PluginObject.h"
 
 #include "model/MoleculeScene.h"
+#include "model/RayTest.h"
 #include "plugin/CommandInterface.h"
 #include "plugin/ProcessLock.h"
+#include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
 
@@ -95,10 +97,16 @@ bool PluginObject::draw(std::int32_t, bool* drawn) {
     return drawFrame();
 }
 
-bool PluginObject::test_ray(const D3DVECTOR*, const D3DVECTOR*, D3DVECTOR*, std::int32_t, std::int32_t,
-                            bool* handled) {
+bool PluginObject::test_ray(const D3DVECTOR* origin, const D3DVECTOR* direction, D3DVECTOR* hit, std::int32_t,
+                            std::int32_t, bool* handled) {
     if (handled) *handled = true;
-    return false;
+    if (origin == nullptr || direction == nullptr) return false;
+    // The test reads the tree and writes the screen rectangles the render pass also writes.
+    ProcessLockGuard lock;
+    D3DVECTOR point{0.0f, 0.0f, 0.0f};
+    if (!rayTest(scene, *origin, *direction, point)) return false;
+    if (hit) *hit = point;
+    return true;
 }
 
 int PluginObject::test_second(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -117,8 +125,7 @@ void PluginObject::properties_changed(std::int32_t) {
     if (owner == nullptr || !owner->has_property("clouds")) return;
     if (owner->get_property("clouds") == nullptr) return;  // the next notice tries again
     cloudsMarker = CComString("o");
-    const char16_t* folder = owner->get_property("clouds");
-    (void)folder;
+    LoadCloudMeshes(scene, owner->get_property("clouds"));
 }
 
 void PluginObject::createScene() {

@@ -1,4 +1,125 @@
 #include "render/Labels.h"
 
-// Labels are not drawn yet; the render pass already walks the tree with this callback.
-void DrawAtomLabels(AtomNode*, void*) {}
+#include <algorithm>
+#include <cstdio>
+
+#include "model/AtomNode.h"
+#include "model/Elements.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "render/LabelText.h"
+#include "vireo/Vireo.h"
+
+namespace {
+
+constexpr int kMarker = 41;
+constexpr int kNameFlag = 2;
+constexpr int kChargeFlag = 4;
+constexpr int kLengthFlag = 8;
+constexpr D3DCOLOR kWhite = 0xFFFFFF;
+constexpr D3DCOLOR kNegative = 0x84D2FE;
+constexpr D3DCOLOR kPositive = 0xFF9E9E;
+// Sizes are in units of 0.32088 Å; the label speaks nanometres.
+constexpr double kAngstromPerSize = 0.32088;
+constexpr double kNanometresPerAngstrom = 0.1;
+// "нм." in code page 1251.
+constexpr char kNanometreUnit[] = "\xED\xEC\x2E";
+
+struct Origin {
+    int x = 0;
+    int y = 0;
+};
+
+Origin screenOrigin() {
+    Origin o;
+    irenderer* renderer = get_irenderer();
+    if (icamera* camera = renderer ? renderer->get_camera() : nullptr)
+        if (iviewport* viewport = camera->get_viewport()) viewport->get_origin(&o.x, &o.y);
+    return o;
+}
+
+RECT moved(RECT r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+struct Pixel {
+    int x, y;
+};
+
+Pixel centre(const RECT& r, Origin o) {
+    return Pixel{r.left + (r.right - r.left) / 2 + o.x, r.top + (r.bottom - r.top) / 2 + o.y};
+}
+
+void drawCharge(MoleculeScene* scene, const AtomNode* atom, const RECT& r) {
+    SelectFont(scene, 3);
+    const int q = atom->record.charge;
+    const char* sign = "d";  // the Symbol face shows d as δ
+    D3DCOLOR colour = kWhite;
+    char size[16] = " ?";
+    if (q < 0) {
+        sign = "d -";
+        colour = kNegative;
+        std::snprintf(size, sizeof size, " %i", -q);
+    } else if (q > 0) {
+        sign = "d +";
+        colour = kPositive;
+        std::snprintf(size, sizeof size, " %i", q);
+    }
+    DrawLabel(scene, sign, 3, r, colour, false);
+    DrawLabel(scene, size, 2, moved(r, 10, 15), colour, false);
+}
+
+double linkLabelLength(const AtomNode* atom) {
+    double length = (atom->parent->state.size + atom->state.size) * kAngstromPerSize;
+    if (atom->record.ringSize != 0) {
+        length *= 0.935;
+    } else if (atom->record.linkOrder == 2) {
+        length *= 0.87;
+    } else if (atom->record.linkOrder == 3) {
+        length *= 0.78;
+    }
+    return length * kNanometresPerAngstrom;
+}
+
+void drawLength(MoleculeScene* scene, const AtomNode* atom, Origin o) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.4f%s", linkLabelLength(atom), kNanometreUnit);
+    const Pixel c1 = centre(atom->state.screenRect, o);
+    const Pixel c2 = centre(atom->parent->state.screenRect, o);
+    RECT r{std::min(c1.x, c2.x), std::min(c1.y, c2.y), std::max(c1.x, c2.x), std::max(c1.y, c2.y)};
+    SelectFont(scene, 1);
+    const RECT size = MeasureText(scene, text);
+    // Only a rectangle smaller than the text grows.
+    if (r.right - r.left < size.right) {
+        r.left -= size.right / 2;
+        r.right += size.right / 2;
+    }
+    if (r.bottom - r.top < size.bottom) {
+        r.top -= size.bottom / 2;
+        r.bottom += size.bottom / 2;
+    }
+    DrawLabel(scene, text, 1, r, kWhite, atom->lengthLabel == 1);
+}
+
+}  // namespace
+
+void DrawAtomLabels(AtomNode* atom, void* context) {
+    auto* scene = static_cast<MoleculeScene*>(context);
+    if (atom == nullptr || scene == nullptr) return;
+    if (!isIndependentAtom(atom) || atom->record.element == kMarker) return;
+
+    const Origin o = screenOrigin();
+    RECT r = moved(atom->state.screenRect, o.x, o.y);
+    if (r.right - r.left < 50) {
+        r.left -= 25;
+        r.right += 25;
+    }
+    if (r.bottom - r.top < 30) {
+        r.top -= 15;
+        r.bottom += 15;
+    }
+    const int flags = scene->labelFlags;
+    if ((flags & kNameFlag) || atom->nameLabel == 1) DrawLabel(scene, elementSymbol(atom->record.element), 1, r, kWhite, false);
+    if ((flags & kChargeFlag) || atom->chargeLabel == 1) drawCharge(scene, atom, r);
+    if (((flags & kLengthFlag) || atom->lengthLabel == 1) && atom->parent) drawLength(scene, atom, o);
+}

@@ -14,10 +14,48 @@ Engine::Engine() : nullDevice_(std::make_unique<NullDevice>()) {
     renderer_.setCamera(&camera_);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() { disablePictures(); }
+
+bool Engine::setViewportSize(int width, int height, std::string* error) {
+    if (width <= 0 || height <= 0) return true;
+    if (pictures_ && !pictures_->resize(width, height, error)) return false;
+    viewport_.setSize(width, height);
+    return true;
+}
+
+bool Engine::enablePictures(std::string* error) {
+    if (pictures_) return true;
+    pictures_ = Pictures::create(viewport_, error);
+    if (!pictures_) return false;
+    renderer_.setDevice(pictures_->device());
+    renderer_.setPictures(pictures_.get());
+    objects_.setPictures(pictures_.get());
+    return true;
+}
+
+void Engine::disablePictures() {
+    if (!pictures_) return;
+    if (renderer_.get_device() == pictures_->device()) renderer_.setDevice(nullDevice_.get());
+    renderer_.setPictures(nullptr);
+    objects_.setPictures(nullptr);
+    pictures_.reset();
+}
+
+std::vector<std::uint8_t> Engine::readPixels() {
+    return pictures_ ? pictures_->readPixels() : std::vector<std::uint8_t>();
+}
+
+bool Engine::writePng(const std::string& path, std::string* error) {
+    if (!pictures_) {
+        if (error != nullptr) *error = "pictures are off";
+        return false;
+    }
+    return pictures_->writePng(path, error);
+}
 
 void Engine::setDevice(IDirect3DDevice8* device) {
-    renderer_.setDevice(device != nullptr ? device : nullDevice_.get());
+    if (device == nullptr) device = pictures_ ? pictures_->device() : nullDevice_.get();
+    renderer_.setDevice(device);
 }
 
 RecordingDevice& Engine::installRecordingDevice() {
@@ -33,6 +71,7 @@ void Engine::setCameraEnabled(bool enabled) {
 }
 
 void Engine::reset() {
+    disablePictures();
     nullDevice_ = std::make_unique<NullDevice>();
     renderer_.setDevice(nullDevice_.get());
     recordingDevice_.reset();

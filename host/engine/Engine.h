@@ -1,7 +1,10 @@
 // The host engine's process-wide state: what the plug-in reaches through get_irenderer,
 // get_iobjslib, get_ireslib and the dialogs, and what orvex-run and the tests set up.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Camera.h"
 #include "engine/EventSink.h"
@@ -11,6 +14,7 @@
 #include "engine/NullDevice.h"
 #include "engine/ObjectsLibrary.h"
 #include "engine/Owner.h"
+#include "engine/Pictures.h"
 #include "engine/RecordingDevice.h"
 #include "engine/Renderer.h"
 #include "engine/ResourceLibrary.h"
@@ -37,7 +41,8 @@ public:
     LinkHost& linkHost() { return linkHost_; }
     EventSink& events() { return events_; }
 
-    // The device the renderer hands out; null puts the engine's own NullDevice back.
+    // The device the renderer hands out; null puts the engine's own back (the OpenGL device
+    // with pictures on, else the NullDevice).
     // A device set here is not owned and must outlive its use.
     void setDevice(IDirect3DDevice8* device);
     IDirect3DDevice8* device() { return renderer_.get_device(); }
@@ -45,13 +50,31 @@ public:
     // A new recording device owned by the engine, made current (the previous one is freed).
     RecordingDevice& installRecordingDevice();
 
-    void setViewportSize(int width, int height) { viewport_.setSize(width, height); }
+    // Ignored unless both are positive. With pictures on the framebuffer follows; false, with
+    // the reason, when the driver cannot make one of that size (the viewport keeps the size).
+    bool setViewportSize(int width, int height, std::string* error = nullptr);
     // Without a camera get_camera answers null.
     void setCameraEnabled(bool enabled);
     bool cameraEnabled() const { return cameraEnabled_; }
 
-    // Everything back as at start: default viewport and camera, a fresh NullDevice, no
-    // buffers, properties, dialog answers, events, streams or drag.
+    // Real pictures: an OpenGL context of the viewport's size with the OpenGL device on it,
+    // made the renderer's device; every frame the renderer draws is a picture, and fonts
+    // made from now on measure and draw. False, with the reason, when OpenGL cannot be had
+    // (the engine stays as it was). True at once when pictures are on already.
+    bool enablePictures(std::string* error = nullptr);
+    // Back to the NullDevice and fonts that measure nothing. Fonts made while pictures were
+    // on must have been released.
+    void disablePictures();
+    bool picturesEnabled() const { return pictures_ != nullptr; }
+    // Null while pictures are off.
+    Pictures* pictures() { return pictures_.get(); }
+    // The last frame drawn (RGBA8, top row first); empty while pictures are off.
+    std::vector<std::uint8_t> readPixels();
+    // False, with the reason, while pictures are off or when the file cannot be written.
+    bool writePng(const std::string& path, std::string* error = nullptr);
+
+    // Everything back as at start: pictures off, default viewport and camera, a fresh
+    // NullDevice, no buffers, properties, dialog answers, events, streams or drag.
     void reset();
 
 private:
@@ -70,6 +93,7 @@ private:
     LinkHost linkHost_{events_};
     std::unique_ptr<NullDevice> nullDevice_;
     std::unique_ptr<RecordingDevice> recordingDevice_;
+    std::unique_ptr<Pictures> pictures_;
     bool cameraEnabled_ = true;
 };
 

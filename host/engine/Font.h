@@ -1,4 +1,4 @@
-// A font of the objects library. Text is not rendered yet: it measures 0 and draws nothing.
+// A font of the objects library without pictures: it measures 0 and draws nothing.
 #pragma once
 #include <string>
 

@@ -12,6 +12,10 @@ iobject* ObjectsLibrary::create_config_object() { return new ModelObject(ModelOb
 
 iobject* ObjectsLibrary::create_mesh_object() { return new ModelObject(ModelObject::Kind::Mesh); }
 
-ifont* ObjectsLibrary::create_font(const char* face, int height, int) { return new Font(face, height); }
+ifont* ObjectsLibrary::create_font(const char* face, int height, int) {
+    if (pictures_ != nullptr)
+        if (ifont* font = pictures_->createFont(face, height)) return font;
+    return new Font(face, height);
+}
 
 }  // namespace vireo

@@ -10,6 +10,12 @@ Renderer::~Renderer() = default;
 IDirect3DDevice8* Renderer::get_device() { return device_; }
 
 bool Renderer::begin_custom_draw() {
+    if (pictures_ != nullptr) {
+        // A frame left open is closed first: each picture is one frame.
+        if (pictureOpen_) pictures_->endFrame();
+        pictures_->beginFrame();
+        pictureOpen_ = true;
+    }
     if (device_ != nullptr && camera_ != nullptr) {
         const D3DMATRIX view = camera_->view();
         const D3DMATRIX projection = camera_->projection();
@@ -19,7 +25,16 @@ bool Renderer::begin_custom_draw() {
     return true;
 }
 
-bool Renderer::end_custom_draw() { return true; }
+bool Renderer::end_custom_draw() {
+    if (pictures_ != nullptr && pictureOpen_) pictures_->endFrame();
+    pictureOpen_ = false;
+    return true;
+}
+
+void Renderer::setPictures(Pictures* pictures) {
+    pictures_ = pictures;
+    pictureOpen_ = false;
+}
 
 void Renderer::release_buffer(int handle) { buffers_.release(handle); }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/Camera.h"
+#include "engine/Pictures.h"
 #include "engine/VertexBuffers.h"
 #include "engine/VireoApi.h"
 #include "vireo/Renderer.h"
@@ -15,8 +16,10 @@ public:
     virtual ~Renderer();
 
     IDirect3DDevice8* get_device() override;
-    // Sets D3DTS_VIEW and D3DTS_PROJECTION from the camera (nothing without one).
+    // With pictures on, opens a cleared picture frame; then sets D3DTS_VIEW and
+    // D3DTS_PROJECTION from the camera (nothing without one).
     bool begin_custom_draw() override;
+    // Closes the picture frame; a second call does nothing.
     bool end_custom_draw() override;
     void release_buffer(int handle) override;
     void set_vertex_format(DWORD fvf, UINT stride) override;
@@ -41,6 +44,8 @@ public:
 
     void setDevice(IDirect3DDevice8* device) { device_ = device; }
     void setCamera(Camera* camera) { camera_ = camera; }
+    // Null: frames draw no pictures. Not owned.
+    void setPictures(Pictures* pictures);
     VertexBuffers& buffers() { return buffers_; }
     DWORD vertexFormat() const { return fvf_; }
     UINT vertexStride() const { return stride_; }
@@ -50,6 +55,8 @@ public:
 private:
     IDirect3DDevice8* device_ = nullptr;
     Camera* camera_ = nullptr;
+    Pictures* pictures_ = nullptr;
+    bool pictureOpen_ = false;
     VertexBuffers buffers_;
     std::map<DWORD, DWORD> saved_;
     DWORD fvf_ = 0;

@@ -3,7 +3,9 @@
 #include <charconv>
 
 const char* const kUsage =
-    "usage: orvex-run [--size WxH] [--events FILE] [--clouds DIR|none] [--resources DIR] SCRIPT\n";
+    "usage: orvex-run [--size WxH] [--events FILE] [--clouds DIR|none] [--resources DIR] [--no-gl] SCRIPT\n"
+    "  --no-gl  draw on the null device: no OpenGL, and \"png\" fails\n"
+    "  png PATH writes the last frame; a relative PATH is taken from the current folder\n";
 
 std::optional<int> parsePositive(const std::string& text, int limit) {
     int value = 0;
@@ -18,6 +20,10 @@ ParseResult parseOptions(int argc, char** argv, RunOptions& options, std::string
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") return ParseResult::Help;
+        if (arg == "--no-gl") {
+            options.pictures = false;
+            continue;
+        }
         const bool takesValue = arg == "--size" || arg == "--events" || arg == "--clouds" || arg == "--resources";
         if (takesValue) {
             if (i + 1 >= argc) {

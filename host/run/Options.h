@@ -8,6 +8,7 @@ struct RunOptions {
     std::string eventsFile;               // empty: standard output
     std::optional<std::string> clouds;    // unset: the shipped folder; "none": no property
     std::optional<std::string> resources; // unset: the script's folder
+    bool pictures = true;                 // --no-gl: the null device, no pictures
     std::string script;
 };
 

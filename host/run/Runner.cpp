@@ -24,12 +24,17 @@ void up(Session& session) {
 
 }  // namespace
 
-bool runDirective(Session& session, const Directive& d, std::string& error) {
+bool runDirective(Session& session, const Directive& d, const std::string& picturesOff, std::string& error) {
     vireo::Engine& engine = vireo::Engine::instance();
     using Kind = Directive::Kind;
     switch (d.kind) {
         case Kind::Skip: break;
-        case Kind::Size: engine.setViewportSize(d.x, d.y); break;
+        case Kind::Size:
+            if (!engine.setViewportSize(d.x, d.y, &error)) {
+                error = "size: " + error;
+                return false;
+            }
+            break;
         case Kind::Cmd: session.command(d.name, d.text); break;
         case Kind::Frame:
             for (int i = 0; i < d.x; ++i) session.frame();
@@ -47,8 +52,18 @@ bool runDirective(Session& session, const Directive& d, std::string& error) {
         case Kind::Dialog: engine.dialogs().queueAnswer(d.text); break;
         case Kind::DialogCancel: engine.dialogs().queueCancel(); break;
         case Kind::Png:
-            error = "png: writing pictures is not supported yet";
-            return false;
+            if (!engine.picturesEnabled()) {
+                error = "png: no pictures to write: " + picturesOff;
+                return false;
+            }
+            // A script may ask for a picture before any frame: the frame it would see next
+            // is drawn for it.
+            if (!engine.pictures()->hasPicture()) session.frame();
+            if (!engine.writePng(d.text, &error)) {
+                error = "png: " + error;
+                return false;
+            }
+            break;
         case Kind::Property:
             engine.owner().setProperty(d.name, vireo::utf8ToUtf16(d.text));
             session.propertiesChanged();

@@ -5,5 +5,7 @@
 #include "run/Script.h"
 #include "run/Session.h"
 
-// False with error set when the directive cannot be carried out (pictures, for now).
-bool runDirective(Session& session, const Directive& directive, std::string& error);
+// picturesOff says why there are no pictures ("" while they are on), for "png" to tell.
+// False with error set when the directive cannot be carried out.
+bool runDirective(Session& session, const Directive& directive, const std::string& picturesOff,
+                  std::string& error);

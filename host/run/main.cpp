@@ -48,6 +48,15 @@ int main(int argc, char** argv) {
     vireo::Engine& engine = vireo::Engine::instance();
     if (options.width) engine.setViewportSize(*options.width, *options.height);
 
+    // Pictures come before the plug-in object: its fonts are made with it.
+    std::string picturesOff;
+    if (!options.pictures) {
+        picturesOff = "pictures are off (--no-gl)";
+    } else if (!engine.enablePictures(&error)) {
+        picturesOff = "OpenGL is unavailable (" + error + ")";
+        std::cerr << "orvex-run: warning: " << picturesOff << "; drawing on the null device\n";
+    }
+
     std::FILE* events = stdout;
     if (!options.eventsFile.empty()) {
         events = std::fopen(options.eventsFile.c_str(), "w");
@@ -84,7 +93,7 @@ int main(int argc, char** argv) {
                 std::string line;
                 for (int number = 1; std::getline(script, line); ++number) {
                     Directive directive;
-                    if (!parseDirective(line, directive, error) || !runDirective(session, directive, error)) {
+                    if (!parseDirective(line, directive, error) || !runDirective(session, directive, picturesOff, error)) {
                         std::cerr << options.script << ":" << number << ": " << error << "\n";
                         status = 1;
                         break;
@@ -94,6 +103,8 @@ int main(int argc, char** argv) {
             session.stop();
         }
     }
+    // After the plug-in object, whose fonts draw in the pictures' context.
+    engine.disablePictures();
 
     engine.events().setOutput(nullptr);
     if (events != stdout) std::fclose(events);

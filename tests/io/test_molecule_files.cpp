@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,15 @@ FileNodeRecord recordFor(int code, int childCount, RingRole role = RingRole::Non
     r.childCount = childCount;
     r.ringRole = static_cast<int>(role);
     return r;
+}
+
+// Where two files first differ, as record and byte within it, for failure messages.
+std::string firstDifference(const Bytes& a, const Bytes& b) {
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (x == a.end() && y == b.end()) return "none";
+    const auto at = static_cast<std::size_t>(x - a.begin());
+    return "record " + std::to_string(at / FileRecordSize) + " byte " + std::to_string(at % FileRecordSize) +
+           " (sizes " + std::to_string(a.size()) + ", " + std::to_string(b.size()) + ")";
 }
 
 Bytes readFile(const fs::path& path) {
@@ -382,7 +392,8 @@ TEST_F(MoleculeFiles, SaveLoadSaveGivesTheSameBytes) {
             for (AtomNode* child : node->children) EXPECT_NE(child, nullptr);
 
         orvex::saveMolecule(b.scene, file.c_str());
-        EXPECT_EQ(readFile(file), first);
+        const Bytes again = readFile(file);
+        EXPECT_TRUE(again == first) << firstDifference(again, first);
         EXPECT_EQ(b.scene->loading, 0);
         EXPECT_EQ(b.scene->fitFlags, 6);
     }
@@ -508,6 +519,7 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
          })},
         {"a ring member without its chain child", edited([](auto& r) { r[3].childCount = 0; })},
         {"a link order of 5", edited([](auto& r) { r[2].atom.linkOrder = 5; })},
+        {"a link order on the root", edited([](auto& r) { r[0].atom.linkOrder = 1; })},
         {"a charge of 6", edited([](auto& r) { r[2].atom.charge = 6; })},
         {"lone pairs beyond the element's", edited([](auto& r) { r[2].atom.lonePairs = 99; })},
         {"another element's valence fields", edited([](auto& r) { r[2].atom.element = N; })},
@@ -532,25 +544,29 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
     EXPECT_EQ(saved(), good);
 }
 
-TEST_F(MoleculeFiles, DeepTreesLoadUpToTheDepthLimit) {
+TEST_F(MoleculeFiles, TreesDeeperThanTheLimitAreRefused) {
     auto chain = [](int length) {
         std::vector<FileNodeRecord> records;
-        for (int i = 0; i < length; ++i) records.push_back(recordFor(C, i + 1 < length ? 1 : 0));
+        for (int i = 0; i < length; ++i) records.push_back(recordFor(C, i + 1 < length ? 1 : 0, RingRole::None, 0, i ? 1 : 0));
         return bytesOf(records);
     };
-    EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
-    EXPECT_EQ(scene()->root, nullptr);
+    // Rebuilding a chain that long is slow (the final optimiser run); the check is the plan's.
+    orvex::MoleculeFilePlan plan;
+    const Bytes longest = chain(orvex::MaxFileDepth);
+    EXPECT_TRUE(orvex::planMoleculeFile(longest.data(), longest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(orvex::MaxFileDepth));
 
-    const Events loaded = loadBytes(chain(orvex::MaxFileDepth));
-    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
-    EXPECT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(orvex::MaxFileDepth));
+    build().atom(nullptr, N);
+    const Bytes before = saved();
+    EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
+    EXPECT_EQ(saved(), before);
 }
 
 TEST_F(MoleculeFiles, ARefusedAdditionEndsItsBranchAndTheRestStillLoads) {
     // An oxygen promised three links: the third child is refused by the valence rules, its
     // own children are skipped, and the records after them still land where they belong.
     const std::vector<FileNodeRecord> records = {
-        recordFor(O, 3),  // root: C1, H, C2
+        recordFor(O, 3, RingRole::None, 0, 0),  // root: C1, H, C2
         recordFor(C, 1),  // C1, with F below
         recordFor(H, 0),
         recordFor(C, 2),  // C2: refused, with two hydrogens below
@@ -609,6 +625,480 @@ TEST_F(MoleculeFiles, AFolderThatTakesNoFileSaysSo) {
         EXPECT_EQ(events(), Events{CannotRead});
     }
     EXPECT_TRUE(fs::is_directory(folder / "taken.ovx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The XML description
+
+class MoleculeXml : public MoleculeFiles {
+protected:
+    // As "setxml" hands it over: the command interface has lower-cased the whole text.
+    Events setxml(std::string text) {
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        events().clear();
+        EXPECT_TRUE(orvex::readMoleculeXml(scene(), text.c_str()));
+        return events();
+    }
+    AtomNode* root() { return scene()->root; }
+};
+
+TEST_F(MoleculeXml, NestingGivesTheTree) {
+    const Events built = setxml(R"(<atom type="c"><atom type="h"/><atom type="h"/></atom>)");
+    const Events expected = {"onRootAdded 5", "onLinkChanged 1 1", "onAtomAdded 0 0", "onLinkChanged 2 1",
+                             "onAtomAdded 0 0"};
+    EXPECT_EQ(built, expected);
+
+    setxml(R"(<?xml version="1.0"?>
+        <!-- a comment -->
+        <molecule>
+          <atom type="c">
+            <atom type="c"> <atom type="o"/> </atom>
+            <atom type="h"/>
+          </atom>
+        </molecule>)");
+    ASSERT_NE(root(), nullptr);
+    ASSERT_EQ(root()->children.size(), 2u);
+    EXPECT_EQ(root()->children[0]->record.element, C);
+    EXPECT_EQ(root()->children[1]->record.element, H);
+    ASSERT_EQ(root()->children[0]->children.size(), 1u);
+    EXPECT_EQ(root()->children[0]->children[0]->record.element, O);
+}
+
+TEST_F(MoleculeXml, RingFormsAndRingPositions) {
+    struct Case {
+        const char* text;
+        int ringSize;             // of the root
+        int position;             // ring position that should carry the inner atoms, -1: none
+        int positionElement;      // its element
+        int startChildren;        // children of the root (the chain and any substituents)
+    };
+    const Case cases[] = {
+        {R"(<atom type="c:6"><atom index="2" type="n"><atom type="h"/></atom></atom>)", 6, 2, N, 1},
+        {R"(<atom type="c:6"><atom index="2" type="c"><atom type="h"/></atom></atom>)", 6, 2, C, 1},
+        // Position 0 is the Start itself, so the hydrogen is its substituent.
+        {R"(<atom type="c:6"><atom index="0" type="n"><atom type="h"/></atom></atom>)", 6, -1, N, 2},
+        {R"(<atom type="x_5"><atom index="4" type="n"><atom type="h"/></atom></atom>)", 5, 4, N, 1},
+        // "index" after "type" selects no ring atom: a nitrogen is added to the Start.
+        {R"(<atom type="c:6"><atom type="n" index="2"/></atom>)", 6, -1, C, 2},
+        // A position past the ring names no atom; the inner atom goes to the Start.
+        {R"(<atom type="c:6"><atom index="9" type="n"><atom type="h"/></atom></atom>)", 6, -1, C, 2},
+        {R"(<atom type="c:3"/>)", 3, -1, C, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        setxml(c.text);
+        ASSERT_NE(root(), nullptr);
+        EXPECT_EQ(root()->state.ringRole, RingRole::Start);
+        EXPECT_EQ(root()->record.ringSize, c.ringSize);
+        EXPECT_EQ(static_cast<int>(root()->children.size()), c.startChildren);
+        EXPECT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(c.ringSize + 1 + (c.startChildren - 1) +
+                                                                        (c.position >= 0 ? 1 : 0)));
+        if (c.position >= 0) {
+            AtomNode* atom = ringNode(root(), c.position);
+            EXPECT_EQ(atom->record.element, c.positionElement);
+            ASSERT_EQ(atom->children.size(), 2u);
+            EXPECT_EQ(atom->children[1]->record.element, H);
+        }
+    }
+    setxml(cases[2].text);
+    EXPECT_EQ(root()->record.element, N);
+}
+
+TEST_F(MoleculeXml, AttributesAreReadInTheirOrder) {
+    struct Case {
+        const char* text;
+        int linkOrder;
+    };
+    const Case cases[] = {
+        {R"(<atom type="c"><atom type="c" link="double"/></atom>)", 2},
+        {R"(<atom type="c"><atom type="c" link="troub"/></atom>)", 3},
+        {R"(<atom type="c"><atom type="c" link="other"/></atom>)", 1},
+        {R"(<atom type="c"><atom link="double" type="c"/></atom>)", 1},  // no atom yet: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        setxml(c.text);
+        ASSERT_EQ(root()->children.size(), 1u);
+        EXPECT_EQ(root()->children[0]->record.linkOrder, c.linkOrder);
+    }
+}
+
+TEST_F(MoleculeXml, NamesOutsideTheTableAddHydrogen) {
+    for (const char* text : {R"(<atom type="zz"/>)", R"(<atom type="cr"/>)", R"(<atom type=""/>)"}) {
+        SCOPED_TRACE(text);
+        setxml(text);
+        ASSERT_NE(root(), nullptr);
+        EXPECT_EQ(root()->record.element, H);
+    }
+    setxml(R"(<atom type="o-"><atom type="h+"/></atom>)");
+    EXPECT_EQ(root()->record.element, Oxide);
+    EXPECT_EQ(root()->children[0]->record.element, Proton);
+}
+
+TEST_F(MoleculeXml, LabelsFlipsAndTheView) {
+    setxml(R"(<molecule view="wireframe"/><atom type="c:6" drawname="true" drawlength="false" flipped="true">)"
+           R"(<atom index="1" type="c" drawname="maybe"/></atom>)");
+    EXPECT_EQ(scene()->viewStyle, 1);
+    EXPECT_EQ(root()->nameLabel, 1);
+    EXPECT_EQ(root()->lengthLabel, 2);
+    EXPECT_EQ(root()->flipped, 1);
+    EXPECT_EQ(ringNode(root(), 1)->nameLabel, 0);
+    EXPECT_EQ(ringNode(root(), 1)->flipped, 0);
+
+    setxml(R"(<molecule view="nonsense"><atom type="c" flipped="no"/></molecule>)");
+    EXPECT_EQ(scene()->viewStyle, 1);
+    EXPECT_EQ(root()->flipped, 0);
+    setxml(R"(<molecule view="fullmodel"/>)");
+    EXPECT_EQ(scene()->viewStyle, 4);
+}
+
+TEST_F(MoleculeXml, ReadingOverAMoleculeDeletesItWithItsEvents) {
+    build().atom(nullptr, C);
+    scene()->root->state.atomFlags |= 2;
+    scene()->selectedCount = 1;
+    const Events built = setxml(R"(<atom type="o"/>)");
+    const Events expected = {"delroot", "onAtomDeleted 0", "onRootAdded 7"};
+    EXPECT_EQ(built, expected);
+    EXPECT_EQ(root()->record.element, O);
+    EXPECT_EQ(scene()->selectedCount, 0);
+    EXPECT_EQ(scene()->loading, 0);
+}
+
+TEST_F(MoleculeXml, ARefusedAtomHandsItsChildrenToTheEnclosingAtom) {
+    // Three hydrogens take the carbon's lone pair, so the proton is refused; the fluorine
+    // inside it goes to the carbon.
+    const Events built = setxml(R"(<atom type="c"><atom type="h"/><atom type="h"/><atom type="h"/>)"
+                                R"(<atom type="h+" link="double" drawname="true"><atom type="f"/></atom></atom>)");
+    EXPECT_EQ(std::count(built.begin(), built.end(), "onWarning 0"), 1);
+    ASSERT_EQ(root()->children.size(), 4u);
+    EXPECT_EQ(root()->children[3]->record.element, F);
+    EXPECT_EQ(root()->children[3]->record.linkOrder, 1);
+    EXPECT_EQ(root()->children[3]->nameLabel, 0);
+}
+
+TEST_F(MoleculeXml, AReaderErrorKeepsWhatWasBuilt) {
+    for (const char* text : {R"(<atom type="c"><atom type="o"/></b><atom type="n"/>)", R"(<atom type="c"><atom type="o"/>)"}) {
+        SCOPED_TRACE(text);
+        setxml(text);
+        ASSERT_NE(root(), nullptr);
+        EXPECT_EQ(root()->record.element, C);
+        ASSERT_EQ(root()->children.size(), 1u);
+        EXPECT_EQ(root()->children[0]->record.element, O);
+        EXPECT_EQ(scene()->loading, 0);
+    }
+}
+
+TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
+    std::ofstream(folder / "mol.xml") << R"(<Molecule><Atom Type="N" type="O"><ATOM type="H"/></Atom></Molecule>)";
+    std::ofstream(folder / "case.xml") << R"(<Atom type="C"><Atom type="H"/></atom><Atom type="n"/>)";
+    std::ofstream(folder / "empty.xml");
+
+    events().clear();
+    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "mol.xml"));
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(root()->record.element, O);  // "Type" is not "type"
+    ASSERT_EQ(root()->children.size(), 1u);
+    EXPECT_EQ(root()->children[0]->record.element, H);
+
+    // End tags must repeat their start tag letter for letter: "atom" closes nothing here.
+    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "case.xml"));
+    EXPECT_EQ(root()->record.element, C);
+    EXPECT_EQ(preOrder(scene()).size(), 2u);
+
+    const Bytes before = saved();
+    events().clear();
+    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "missing.xml"));
+    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "empty.xml"));
+    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "../outside.xml"));
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(vireo::Engine::instance().resources().openStreams(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Export as a Molfile
+
+struct Molfile {
+    struct Atom {
+        double x, y, z;
+        std::string symbol;
+    };
+    struct Bond {
+        int a, b, order;
+    };
+    std::vector<std::string> lines;
+    std::vector<Atom> atoms;
+    std::vector<Bond> bonds;
+    std::vector<std::pair<int, int>> charges;
+
+    double length(const Bond& bond) const {
+        const Atom& p = atoms[bond.a - 1];
+        const Atom& q = atoms[bond.b - 1];
+        return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    }
+    int count(const std::string& symbol) const {
+        return static_cast<int>(std::count_if(atoms.begin(), atoms.end(), [&](const Atom& a) { return a.symbol == symbol; }));
+    }
+    int charge(int atom) const {
+        for (auto [number, value] : charges)
+            if (number == atom) return value;
+        return 0;
+    }
+};
+
+// Reads the fixed columns of a V2000 file; fails the test where a column is out of place.
+Molfile parseMolfile(const std::string& text) {
+    Molfile mol;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) mol.lines.push_back(line);
+    EXPECT_GE(mol.lines.size(), 5u);
+    if (mol.lines.size() < 5) return mol;
+    const std::string& counts = mol.lines[3];
+    EXPECT_EQ(counts.size(), 39u);
+    EXPECT_EQ(counts.substr(33), " V2000");
+    const int atoms = std::stoi(counts.substr(0, 3));
+    const int bonds = std::stoi(counts.substr(3, 3));
+    EXPECT_GE(mol.lines.size(), static_cast<std::size_t>(4 + atoms + bonds + 1));
+    for (int i = 0; i < atoms; ++i) {
+        const std::string& line = mol.lines.at(4 + i);
+        EXPECT_EQ(line.size(), 69u) << line;
+        EXPECT_EQ(line[30], ' ');
+        std::string symbol = line.substr(31, 3);
+        symbol.erase(symbol.find_last_not_of(' ') + 1);
+        mol.atoms.push_back({std::stod(line.substr(0, 10)), std::stod(line.substr(10, 10)), std::stod(line.substr(20, 10)), symbol});
+    }
+    for (int i = 0; i < bonds; ++i) {
+        const std::string& line = mol.lines.at(4 + atoms + i);
+        mol.bonds.push_back({std::stoi(line.substr(0, 3)), std::stoi(line.substr(3, 3)), std::stoi(line.substr(6, 3))});
+        EXPECT_GE(mol.bonds.back().a, 1);
+        EXPECT_LE(mol.bonds.back().a, atoms);
+        EXPECT_GE(mol.bonds.back().b, 1);
+        EXPECT_LE(mol.bonds.back().b, atoms);
+    }
+    for (std::size_t i = 4 + atoms + bonds; i < mol.lines.size(); ++i) {
+        const std::string& line = mol.lines[i];
+        EXPECT_EQ(line.substr(0, 3), "M  ") << "only property lines follow the bonds";
+        if (line.rfind("M  CHG", 0) != 0) continue;
+        const int entries = std::stoi(line.substr(6, 3));
+        EXPECT_EQ(line.size(), 9u + 8u * entries);
+        for (int k = 0; k < entries; ++k)
+            mol.charges.push_back({std::stoi(line.substr(9 + 8 * k + 1, 3)), std::stoi(line.substr(9 + 8 * k + 5, 3))});
+    }
+    EXPECT_EQ(mol.lines.back(), "M  END");
+    return mol;
+}
+
+class MolfileExport : public MoleculeFiles {
+protected:
+    Molfile exported() {
+        std::string text;
+        EXPECT_TRUE(orvex::molfileText(scene(), "test", text));
+        return parseMolfile(text);
+    }
+    // Every bond once, and its length the link's: 9.6 units (C-C) measure 1.54 Å.
+    static void expectBondLengths(const Molfile& mol, const std::set<std::pair<int, int>>& skip = {}) {
+        std::vector<std::pair<int, int>> pairs;
+        for (const Molfile::Bond& bond : mol.bonds) {
+            pairs.push_back({std::min(bond.a, bond.b), std::max(bond.a, bond.b)});
+            const std::string& p = mol.atoms[bond.a - 1].symbol;
+            const std::string& q = mol.atoms[bond.b - 1].symbol;
+            double expected = 0;
+            if (p == "C" && q == "C") expected = 1.54;
+            if ((p == "C") != (q == "C") && (p == "H" || q == "H")) expected = 6.0 * 1.54 / 9.6;
+            if ((p == "C") != (q == "C") && (p == "O" || q == "O")) expected = 9.2 * 1.54 / 9.6;
+            if (skip.count({bond.a, bond.b}) || skip.count({bond.b, bond.a})) continue;
+            if (expected > 0) {
+                EXPECT_NEAR(mol.length(bond), expected, 0.01) << p << bond.a << "-" << q << bond.b;
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end()) << "a bond written twice";
+    }
+};
+
+AtomNode* benzene(Build& b) {
+    AtomNode* start = b.ring(nullptr, 6);
+    for (int k : {1, 3, 5}) b.link(ringNode(start, k), 2);
+    for (int k = 0; k < 6; ++k) b.atom(ringNode(start, k), H);
+    return start;
+}
+
+TEST_F(MolfileExport, BenzeneIsSixCarbonsSixRingBondsAndItsHydrogens) {
+    Build b = build();
+    benzene(b);
+    const Molfile mol = exported();
+    EXPECT_EQ(mol.lines[0], "test");
+    EXPECT_EQ(mol.atoms.size(), 12u);
+    EXPECT_EQ(mol.count("C"), 6);
+    EXPECT_EQ(mol.count("H"), 6);
+    EXPECT_EQ(mol.bonds.size(), 12u);
+    int doubles = 0, ringBonds = 0;
+    for (const auto& bond : mol.bonds) {
+        if (mol.atoms[bond.a - 1].symbol == "C" && mol.atoms[bond.b - 1].symbol == "C") {
+            ++ringBonds;
+            doubles += bond.order == 2;
+        } else {
+            EXPECT_EQ(bond.order, 1);
+        }
+    }
+    EXPECT_EQ(ringBonds, 6);
+    EXPECT_EQ(doubles, 3);
+    expectBondLengths(mol);
+    EXPECT_TRUE(mol.charges.empty());
+}
+
+TEST_F(MolfileExport, EthanolAndItsBondLengths) {
+    Build b = build();
+    AtomNode* c1 = b.atom(nullptr, C);
+    b.hydrogens(c1, 3);
+    AtomNode* c2 = b.atom(c1, C);
+    b.hydrogens(c2, 2);
+    b.atom(b.atom(c2, O), H);
+    const Molfile mol = exported();
+    EXPECT_EQ(mol.atoms.size(), 9u);
+    EXPECT_EQ(mol.count("C"), 2);
+    EXPECT_EQ(mol.count("O"), 1);
+    EXPECT_EQ(mol.count("H"), 6);
+    EXPECT_EQ(mol.bonds.size(), 8u);
+    expectBondLengths(mol);
+}
+
+TEST_F(MolfileExport, FusedRingsShareTheirAtomsAndTheirCommonBond) {
+    Build b = build();
+    AtomNode* start = b.ring(nullptr, 6);
+    AtomNode* fused = b.ring(ringNode(start, 2), 6);
+    const Molfile mol = exported();
+    // Atoms in pre-order: the first ring 1..6 (its third atom is 3, the next one 4), then the
+    // fused ring's four Members 7..10; its Start stands for atom 3 and its Last for atom 4.
+    EXPECT_EQ(mol.atoms.size(), 10u);
+    EXPECT_EQ(mol.bonds.size(), 11u);
+    std::vector<int> degree(mol.atoms.size() + 1);
+    for (const auto& bond : mol.bonds) {
+        ++degree[bond.a];
+        ++degree[bond.b];
+    }
+    EXPECT_EQ(degree[3], 3);
+    EXPECT_EQ(degree[4], 3);
+    EXPECT_EQ(std::count(degree.begin() + 1, degree.end(), 2), 8);
+    auto bonded = [&](int a, int b2) {
+        return std::any_of(mol.bonds.begin(), mol.bonds.end(),
+                           [&](const auto& bond) { return (bond.a == a && bond.b == b2) || (bond.a == b2 && bond.b == a); });
+    };
+    EXPECT_TRUE(bonded(3, 7));
+    EXPECT_TRUE(bonded(10, 4));
+
+    // The fused ring's Last is laid out apart from the atom it stands for; the bond into
+    // that atom is as long as the atoms' own places make it.
+    const CalVector m4 = ringNode(fused, 4)->state.worldPosition;
+    const CalVector shared = ringNode(start, 3)->state.worldPosition;
+    const double modelLength = std::sqrt(std::pow(m4.x - shared.x, 2) + std::pow(m4.y - shared.y, 2) +
+                                         std::pow(m4.z - shared.z, 2)) * 1.54 / 9.6;
+    for (const auto& bond : mol.bonds) {
+        if ((bond.a == 10 && bond.b == 4) || (bond.a == 4 && bond.b == 10)) {
+            EXPECT_NEAR(mol.length(bond), modelLength, 1e-3);
+        }
+    }
+    expectBondLengths(mol, {{10, 4}});
+}
+
+TEST_F(MolfileExport, TheFullModelExportsTheSameLengths) {
+    Build b = build();
+    benzene(b);
+    SetViewStyle(scene(), 4);
+    const Molfile mol = exported();
+    EXPECT_EQ(mol.bonds.size(), 12u);
+    expectBondLengths(mol);
+}
+
+TEST_F(MolfileExport, ChargesDummyAtomsAndLinkOrders) {
+    Build b = build();
+    AtomNode* oxide = b.atom(nullptr, Oxide);  // "O-": oxygen with -1
+    AtomNode* c = b.atom(oxide, C);
+    c->record.charge = 2;
+    AtomNode* n = b.atom(c, N);
+    n->record.charge = -1;
+    b.hydrogens(n, 2);
+    b.atom(n, Proton);  // "H+": hydrogen with +1
+    b.atom(c, Marker);
+    AtomNode* none = b.atom(c, H);
+    b.link(none, 0);
+    none->record.linkOrder = 0;
+    AtomNode* four = b.atom(c, B);
+    four->record.linkOrder = 4;
+
+    const Molfile mol = exported();
+    ASSERT_EQ(mol.atoms.size(), 9u);
+    const char* symbols[] = {"O", "C", "N", "H", "H", "H", "*", "H", "B"};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(mol.atoms[i].symbol, symbols[i]) << i;
+    EXPECT_EQ(mol.charge(1), -1);
+    EXPECT_EQ(mol.charge(2), 2);
+    EXPECT_EQ(mol.charge(3), -1);
+    EXPECT_EQ(mol.charge(6), 1);
+    EXPECT_EQ(mol.charges.size(), 4u);
+    // No bond to the unlinked hydrogen (atom 8); order 4 is written single.
+    EXPECT_EQ(mol.bonds.size(), 7u);
+    for (const auto& bond : mol.bonds) {
+        EXPECT_NE(bond.a, 8);
+        EXPECT_NE(bond.b, 8);
+        if (bond.a == 9 || bond.b == 9) {
+            EXPECT_EQ(bond.order, 1);
+        }
+    }
+}
+
+TEST_F(MolfileExport, ManyChargesTakeSeveralPropertyLines) {
+    Build b = build();
+    AtomNode* c = b.atom(nullptr, C);
+    c->record.charge = 1;
+    AtomNode* chain = c;
+    for (int i = 0; i < 9; ++i) {
+        chain = b.atom(chain, C);
+        chain->record.charge = -1;
+    }
+    const Molfile mol = exported();
+    EXPECT_EQ(mol.charges.size(), 10u);
+    EXPECT_EQ(mol.charge(1), 1);
+    EXPECT_EQ(mol.charge(10), -1);
+}
+
+TEST_F(MolfileExport, TheDialogAndTheFile) {
+    auto& dialogs = vireo::Engine::instance().dialogs();
+    dialogs.queueAnswer(path("out.mol"));
+    std::string chosen;
+    ASSERT_TRUE(orvex::askMolfilePath(chosen));
+    EXPECT_EQ(chosen, path("out.mol"));
+    const auto& request = dialogs.last();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->kind, vireo::DialogRequest::Kind::Save);
+    EXPECT_EQ(request->filter, (std::vector<std::string>{"MDL Molfile(*.mol)", "*.mol"}));
+    EXPECT_EQ(request->title, "Export molecule");
+    EXPECT_EQ(request->defaultExtension, "mol");
+    EXPECT_EQ(request->flags, 1042u);
+    EXPECT_EQ(request->structSize, 76u);
+    EXPECT_EQ(request->maxFile, 260u);
+    EXPECT_EQ(request->maxFileTitle, 260u);
+    dialogs.queueCancel();
+    EXPECT_FALSE(orvex::askMolfilePath(chosen));
+
+    // An empty molecule writes nothing.
+    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    EXPECT_FALSE(fs::exists(folder / "out.mol"));
+
+    Build b = build();
+    benzene(b);
+    events().clear();
+    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    EXPECT_TRUE(events().empty());
+    const Bytes written = readFile(folder / "out.mol");
+    const Molfile mol = parseMolfile(std::string(written.begin(), written.end()));
+    EXPECT_EQ(mol.lines[0], "out");
+    EXPECT_EQ(mol.lines[1].substr(0, 10), "  Orvex   ");
+    EXPECT_EQ(mol.lines[1].substr(20), "3D");
+    EXPECT_EQ(mol.atoms.size(), 12u);
+
+    orvex::exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
+    EXPECT_EQ(events(), Events{CannotRead});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 

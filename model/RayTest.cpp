@@ -1,0 +1,42 @@
+#include "model/RayTest.h"
+
+#include <cfloat>
+
+#include "geometry/WorldUpdate.h"
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/Picking.h"
+#include "model/TreeWalk.h"
+#include "render/RenderPass.h"
+#include "vireo/Vireo.h"
+
+namespace {
+
+constexpr float kSampleDistance = 100.0f;
+
+}  // namespace
+
+bool rayTest(MoleculeScene* scene, const D3DVECTOR& origin, const D3DVECTOR& direction, D3DVECTOR& hit) {
+    irenderer* renderer = get_irenderer();
+    icamera* camera = renderer ? renderer->get_camera() : nullptr;
+    if (camera == nullptr || scene == nullptr || scene->root == nullptr) return false;
+    const D3DVECTOR sample{origin.x + kSampleDistance * direction.x, origin.y + kSampleDistance * direction.y,
+                           origin.z + kSampleDistance * direction.z};
+    float x = 0.0f, y = 0.0f, depth = 0.0f;
+    camera->project_to_screen(&x, &y, &depth, &sample, 0);
+    refreshWorld(scene);
+    // The rectangles must follow the refreshed positions; between frames they may be stale.
+    walkPreOrder(scene->root, UpdateScreenRect, scene);
+
+    AtomNode* atom = nullptr;
+    AtomNode* link = nullptr;
+    double atomDistance = DBL_MAX;
+    double linkDistance = DBL_MAX;
+    CalVector atomHit, linkHit;
+    pickAtom(scene->root, x, y, atom, atomDistance, atomHit);
+    pickLink(scene->root, x, y, link, linkDistance, linkHit);
+    if (atom == nullptr && link == nullptr) return false;
+    const CalVector& point = (atom && (!link || atomDistance <= linkDistance)) ? atomHit : linkHit;
+    hit = D3DVECTOR{point.x, point.y, point.z};
+    return true;
+}

@@ -1,0 +1,43 @@
+// The nine cloud meshes of the scene and each atom's copies of the one or two that suit
+// the orbital blocks of its link.
+#pragma once
+#include <cstdint>
+
+#include "d3d8/d3d8.h"
+
+class AtomNode;
+class MoleculeScene;
+struct MeshBuffers;
+
+// A cloud vertex in buffer B, format 0x152.
+struct CloudVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    std::uint32_t diffuse;  // ARGB
+    float u, v;
+};
+static_assert(sizeof(CloudVertex) == 36);
+inline constexpr int CloudFormatA = 0x1C4;
+inline constexpr int CloudFormatB = 0x152;
+
+// Loads the nine scene meshes from the folder base (16-bit text, ending with a separator).
+// An entry whose file is missing or holds no vertices stays empty; nothing is reported.
+void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base);
+
+// Makes the atom's copies for its pair of orbital blocks and the scene's cross-clouds
+// setting. Nothing for an atom without a parent or without a scene.
+void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8* device);
+
+// Gives target the capacity, vertices and indices of source.
+void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* device);
+
+// "crossclouds" (1) and "nocrossclouds" (0): remakes and recolours every atom's copies.
+void SetCrossClouds(MoleculeScene* scene, int value);
+
+// The entry numbers the table of SelectCloudMeshes gives, -1 for none.
+struct CloudChoice {
+    int tag = 0;
+    int own = -1;
+    int parentSide = -1;
+};
+CloudChoice ChooseCloudMeshes(int ownBlock, int parentBlock, int crossClouds);
