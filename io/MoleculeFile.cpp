@@ -201,7 +201,6 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
 
     scene->loading = 1;
     if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-    scene->pivot = nullptr;  // it pointed into the molecule just deleted
 
     Rebuild rebuild(scene, plan);
     rebuild.run();

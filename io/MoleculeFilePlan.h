@@ -49,12 +49,14 @@ struct MoleculeFilePlan {
     std::vector<PlannedNode> nodes;       // nodes[0] is the root
 };
 
-// Reads every record and replays the loader's walk on them. False, with plan left
-// unspecified, when the size is 0 or not a whole number of records, a field is out of
-// its range (element, ring size, ring role, child count, link order, charge, the element's
-// own valence fields) or the records do not make a tree the loader can rebuild: a ring
-// record where no ring chain continues, a chain record whose role or size differs from
-// the chain, child counts that promise more records than there are, or records left over.
+// Reads every record and replays the loader's walk on them. False (plan then holds
+// nothing to use) when the size is 0 or not a whole number of records, there are more
+// records or levels than the limits, a field is out of its range (element, ring size, ring
+// role, child count, link order, charge, the element's own valence fields, a link order on
+// the root) or the records do not make a tree the loader can rebuild: a ring record where
+// no ring chain continues, a chain record whose role or size differs from the chain, a
+// Closure with children, child counts that promise more records than there are, or
+// records left over.
 bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFilePlan& plan);
 
 }  // namespace orvex

@@ -183,8 +183,6 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
 
     scene->loading = 1;
     if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-    scene->root = nullptr;
-    scene->pivot = nullptr;  // it pointed into the molecule just deleted
 
     XmlBuild build(scene);
     reader.skipProlog();

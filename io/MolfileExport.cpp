@@ -63,22 +63,21 @@ bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 
 // The atom a node is drawn and counted as: a Closure is its ring's Start, a fused ring's
 // Start is the ring atom it stands on, its Last the next atom of that ring. The step
 // count only guards against a malformed tree.
-const AtomNode* atomFor(const AtomNode* node) {
+AtomNode* atomFor(AtomNode* node) {
     for (int step = 0; node && step < 64; ++step) {
         if (isIndependentAtom(node)) return node;
         switch (node->state.ringRole) {
             case RingRole::Closure:
-                node = ringStart(const_cast<AtomNode*>(node));
+                node = ringStart(node);
                 break;
             case RingRole::Start:
                 node = node->parent;
                 break;
             case RingRole::Last: {
-                const AtomNode* start = ringStart(const_cast<AtomNode*>(node));
-                const AtomNode* target = start ? start->parent : nullptr;
+                AtomNode* start = ringStart(node);
+                AtomNode* target = start ? start->parent : nullptr;
                 if (!target) return nullptr;
-                node = target->state.ringRole == RingRole::Last ? ringStart(const_cast<AtomNode*>(target))
-                                                                : firstChild(target);
+                node = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
                 break;
             }
             default:
@@ -100,7 +99,7 @@ public:
     // that may come later in pre-order.
     void link() {
         std::set<std::pair<int, int>> seen;
-        for (const AtomNode* child : linked_) {
+        for (AtomNode* child : linked_) {
             int order = child->record.linkOrder;
             if (order == 0) continue;  // no bond
             if (order == 4) order = 1;
@@ -144,7 +143,7 @@ private:
         positions_[node] = p;
     }
 
-    void add(const AtomNode* node) {
+    void add(AtomNode* node) {
         place(node);
         if (isIndependentAtom(node)) {
             const Position& p = positions_.at(node);
@@ -164,7 +163,7 @@ private:
     bool fullModel_;
     std::unordered_map<const AtomNode*, Position> positions_;
     std::unordered_map<const AtomNode*, int> numbers_;  // from 1, in pre-order
-    std::vector<const AtomNode*> linked_;               // every node with a parent
+    std::vector<AtomNode*> linked_;                     // every node with a parent
 };
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,10 @@
 
 #include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
+#include "io/MoleculeFile.h"
+#include "io/MoleculeXml.h"
+#include "io/MolfileDialog.h"
+#include "io/MolfileExport.h"
 #include "model/AddAtomCommand.h"
 #include "model/AtomCoords.h"
 #include "model/Charges.h"
@@ -154,17 +158,27 @@ const Command kCommands[] = {
     {"needfilename", false, nullptr},
     {"savevrml", false, nullptr},
     {"saveimage", false, nullptr},
-    {"savelib", false, [](CommandContext&) {
+    {"savelib", false, [](CommandContext& c) {
          std::string path;
-         askSavePath(path);
+         if (askSavePath(path)) orvex::saveMolecule(&c.scene, path.c_str());
      }},
-    {"loadxml", false, nullptr},
-    {"setxml", false, nullptr},
+    {"loadxml", false, [](CommandContext& c) {
+         orvex::loadMoleculeXml(&c.scene, c.arg());
+         clearHighlights(&c.scene);
+     }},
+    {"setxml", false, [](CommandContext& c) {
+         orvex::readMoleculeXml(&c.scene, c.arg());
+         clearHighlights(&c.scene);
+     }},
     {"crossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
-    {"loadlib", false, [](CommandContext&) {
+    {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         askOpenPath(path);
+         if (askOpenPath(path)) orvex::loadMolecule(&c.scene, path.c_str());
+     }},
+    {"savemol", false, [](CommandContext& c) {
+         std::string path;
+         if (orvex::askMolfilePath(path)) orvex::exportMolfile(&c.scene, path.c_str());
      }},
     {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x11); }},
     {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +23,6 @@
 
 #include "PluginFixture.h"
 #include "engine/Engine.h"
-#include "geometry/LinkLength.h"
 #include "geometry/RingBuilder.h"
 #include "io/MoleculeFile.h"
 #include "io/MoleculeFilePlan.h"
@@ -520,6 +521,18 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
         {"a ring member without its chain child", edited([](auto& r) { r[3].childCount = 0; })},
         {"a link order of 5", edited([](auto& r) { r[2].atom.linkOrder = 5; })},
         {"a link order on the root", edited([](auto& r) { r[0].atom.linkOrder = 1; })},
+        // The loader takes a ring node's first record for its chain continuation, and a
+        // Closure has none: nothing can be rebuilt on it.
+        {"a Closure with a child", [&] {
+             auto copy = records;
+             for (auto& x : copy)
+                 if (x.ringRole == 4) {
+                     x.childCount = 1;
+                     break;
+                 }
+             copy.push_back(recordFor(H, 0));
+             return bytesOf(copy);
+         }()},
         {"a charge of 6", edited([](auto& r) { r[2].atom.charge = 6; })},
         {"lone pairs beyond the element's", edited([](auto& r) { r[2].atom.lonePairs = 99; })},
         {"another element's valence fields", edited([](auto& r) { r[2].atom.element = N; })},
@@ -544,21 +557,44 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
     EXPECT_EQ(saved(), good);
 }
 
-TEST_F(MoleculeFiles, TreesDeeperThanTheLimitAreRefused) {
+TEST_F(MoleculeFiles, FilesBeyondTheSizeAndDepthLimitsAreRefused) {
+    // Rebuilding trees that large is slow (every addition refreshes the whole world), so the
+    // accepted sides are checked on the plan alone.
     auto chain = [](int length) {
         std::vector<FileNodeRecord> records;
-        for (int i = 0; i < length; ++i) records.push_back(recordFor(C, i + 1 < length ? 1 : 0, RingRole::None, 0, i ? 1 : 0));
+        for (int i = 0; i < length; ++i)
+            records.push_back(recordFor(C, i + 1 < length ? 1 : 0, RingRole::None, 0, i ? 1 : 0));
         return bytesOf(records);
     };
-    // Rebuilding a chain that long is slow (the final optimiser run); the check is the plan's.
+    // Carbons, the root with four children and every other with three: shallow and wide.
+    auto tree = [](int count) {
+        auto children = [count](int k) {
+            const int first = k == 0 ? 1 : 3 * k + 2;
+            const int last = std::min(count, first + (k == 0 ? 4 : 3));
+            std::vector<int> list;
+            for (int c = first; c < last; ++c) list.push_back(c);
+            return list;
+        };
+        std::vector<FileNodeRecord> records{recordFor(C, static_cast<int>(children(0).size()), RingRole::None, 0, 0)};
+        std::function<void(int)> visit = [&](int k) {
+            for (int c : children(k)) records.push_back(recordFor(C, static_cast<int>(children(c).size())));
+            for (int c : children(k)) visit(c);
+        };
+        visit(0);
+        return bytesOf(records);
+    };
     orvex::MoleculeFilePlan plan;
-    const Bytes longest = chain(orvex::MaxFileDepth);
-    EXPECT_TRUE(orvex::planMoleculeFile(longest.data(), longest.size(), plan));
+    const Bytes deepest = chain(orvex::MaxFileDepth);
+    EXPECT_TRUE(orvex::planMoleculeFile(deepest.data(), deepest.size(), plan));
     EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(orvex::MaxFileDepth));
+    const Bytes largest = tree(static_cast<int>(orvex::MaxFileRecords));
+    EXPECT_TRUE(orvex::planMoleculeFile(largest.data(), largest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), orvex::MaxFileRecords);
 
     build().atom(nullptr, N);
     const Bytes before = saved();
     EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(tree(static_cast<int>(orvex::MaxFileRecords) + 1)), Events{CannotRead});
     EXPECT_EQ(saved(), before);
 }
 
