@@ -38,7 +38,16 @@ double readDouble(const char* text) {
     if (*text == '+' || *text == '-') return 0.0;
     double value = 0.0;
     const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value, std::chars_format::general);
+    auto format = std::chars_format::general;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // atof reads hexadecimal too; without hex digits it reads the leading 0.
+        double hex = 0.0;
+        if (std::from_chars(text + 2, end, hex, std::chars_format::hex).ec == std::errc()) {
+            text += 2;
+            format = std::chars_format::hex;
+        }
+    }
+    const auto result = std::from_chars(text, end, value, format);
     if (result.ec == std::errc::invalid_argument) return 0.0;
     if (result.ec == std::errc::result_out_of_range) {
         // strtod gives ±HUGE_VAL on overflow and 0 on underflow; tell them apart by the exponent.

@@ -22,6 +22,13 @@ void InstanceRegistry::destroy(std::uint32_t id) {
     object->release();
 }
 
+void InstanceRegistry::forget(const iplugininstance* object) {
+    ProcessLockGuard lock;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        it = it->second == object ? entries_.erase(it) : std::next(it);
+    }
+}
+
 InstanceRegistry& InstanceRegistry::instance() {
     static InstanceRegistry registry;
     return registry;

@@ -12,6 +12,9 @@ public:
     bool insert(std::uint32_t id, iplugininstance* object);
     // Destroys the object registered under id and forgets it.
     void destroy(std::uint32_t id);
+    // Drops every entry naming an object that destroyed itself through release, so a later
+    // DestroyInstance of its id does not reach freed memory.
+    void forget(const iplugininstance* object);
 
     static InstanceRegistry& instance();
 

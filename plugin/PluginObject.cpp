@@ -3,6 +3,7 @@
 #include "model/MoleculeScene.h"
 #include "model/RayTest.h"
 #include "plugin/CommandInterface.h"
+#include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
@@ -63,6 +64,7 @@ std::int32_t PluginObject::command(std::int32_t, const CommandRecord* record) {
 }
 
 void PluginObject::destroy(int flags) {
+    InstanceRegistry::instance().forget(this);
     if (flags & 1) {
         delete this;
         return;
@@ -121,6 +123,8 @@ int PluginObject::test_third(std::int32_t, std::int32_t, std::int32_t, bool* han
 }
 
 void PluginObject::properties_changed(std::int32_t) {
+    // The meshes it loads are read by the frame; a host may send the notice from another thread.
+    ProcessLockGuard lock;
     if (cloudsMarker.GetLength() != 0) return;
     if (owner == nullptr || !owner->has_property("clouds")) return;
     if (owner->get_property("clouds") == nullptr) return;  // the next notice tries again

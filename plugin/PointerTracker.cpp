@@ -1,5 +1,7 @@
 #include "plugin/PointerTracker.h"
 
+#include <cmath>
+
 void PointerTracker::press(std::int32_t x, std::int32_t y) {
     dragFlags |= Pressed;
     pressPoint.set(static_cast<float>(x), static_cast<float>(y), 0.0f);
@@ -22,4 +24,11 @@ void PointerTracker::move(std::int32_t x, std::int32_t y) {
 
 void PointerTracker::release() {
     dragFlags &= ~(Pressed | Dragging);
+}
+
+std::int32_t PointerTracker::truncatePixels(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return 2147483647;
+    if (value <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
 }

@@ -24,6 +24,11 @@ public:
     void release();
     bool isDragging() const { return (dragFlags & Dragging) != 0; }
     bool isPressed() const { return (dragFlags & Pressed) != 0; }
+    // The drag delta in whole pixels. Two far-apart int32 positions can differ by more than
+    // an int holds, so the truncation saturates instead of overflowing.
+    std::int32_t dragPixelsX() const { return truncatePixels(dragDelta.x); }
+    std::int32_t dragPixelsY() const { return truncatePixels(dragDelta.y); }
+    static std::int32_t truncatePixels(float value);
 
     std::uint32_t dragFlags = 0;
     CalVector pressPoint;

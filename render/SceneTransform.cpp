@@ -51,7 +51,7 @@ void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
         D3DXMatrixRotationQuaternion(&turn, &q);
         D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &turn);
     } else if (mode == 4) {
-        const int d = static_cast<int>(tracker.dragDelta.y);
+        const int d = tracker.dragPixelsY();
         double step = d < 0 ? 1.0 - 0.01 * d : 1.0 - d * 0.0014285714285714286;
         // Bounded below so that a long downward drag never collapses or mirrors the picture.
         step = std::max(step, 0.1);
@@ -64,8 +64,8 @@ void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
     } else if (mode == 2) {
         if (scene->zoom > 0.0f) {
             const float perPixel = (1.0f / scene->zoom) * 0.025f;
-            scene->panDrag.x = static_cast<float>(static_cast<int>(tracker.dragDelta.x)) * perPixel;
-            scene->panDrag.y = -static_cast<float>(static_cast<int>(tracker.dragDelta.y)) * perPixel;
+            scene->panDrag.x = static_cast<float>(tracker.dragPixelsX()) * perPixel;
+            scene->panDrag.y = -static_cast<float>(tracker.dragPixelsY()) * perPixel;
         }
     }
 }

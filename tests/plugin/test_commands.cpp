@@ -29,7 +29,8 @@ TEST(CommandArguments, PairsAndNumbersReadAsTheCLibraryDoes) {
     };
     const NumberCase numbers[] = {
         {"2.9", 2}, {"-1.5", -1}, {"abc", 0}, {"  12abc", 12}, {"1e3", 1000}, {"nan", 0}, {"inf", 0},
-        {"1e300", 2147483647}, {"-1e300", -2147483647 - 1}, {"", 0},
+        {"1e300", 2147483647}, {"-1e300", -2147483647 - 1}, {"", 0}, {"0x10", 16}, {"-0x1p3", -8},
+        {"0x", 0}, {"0xg", 0},
     };
     for (const NumberCase& c : numbers) EXPECT_EQ(parseNumber(c.text), c.value) << c.text;
     EXPECT_EQ(parseFlag("true"), 1);

@@ -174,3 +174,24 @@ TEST(Library, ExportsExactlyTheTwoEntryPoints) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"CreateInstance", "DestroyInstance"}));
 }
+
+TEST(EntryPoints, ReleaseThroughTheInterfaceLeavesNothingBehindInTheRegistry) {
+    iplugininstance* instance = nullptr;
+    ASSERT_EQ(CreateInstance("zarvoOrvexPlugin", 5, &instance), 1);
+    instance->release();
+    DestroyInstance(5);  // must not reach the freed object
+    iplugininstance* again = nullptr;
+    EXPECT_EQ(CreateInstance("zarvoOrvexPlugin", 5, &again), 1);
+    DestroyInstance(5);
+}
+
+TEST(PointerTracker, DragPixelsSaturateInsteadOfOverflowing) {
+    PointerTracker t;
+    t.press(0, -2000000000);
+    t.move(0, -1999999000);
+    t.move(1, 2000000000);
+    EXPECT_EQ(t.dragPixelsY(), 2147483647);
+    EXPECT_EQ(t.dragPixelsX(), 1);
+    EXPECT_EQ(PointerTracker::truncatePixels(-1e12f), -2147483647 - 1);
+    EXPECT_EQ(PointerTracker::truncatePixels(-2.9f), -2);
+}
