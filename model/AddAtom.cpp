@@ -70,6 +70,14 @@ AtomNode* createNode(MoleculeScene* scene, AtomNode* parent, const AtomRecord& r
     return node;
 }
 
+// A ring's closing node stands at its first atom and is no atom of its own: what is added
+// to it (a click on the closing link, an index that names it) goes to that first atom, whose
+// valence the closing link already counts toward.
+static AtomNode* standInFor(AtomNode* node) {
+    if (node && node->state.ringRole == RingRole::Closure) return ringStart(node);
+    return node;
+}
+
 AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag) {
     if (!scene) return nullptr;
     // The element table has no row outside 0..43, so such a code is refused; no warning is
@@ -77,6 +85,7 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     if (!isElementCode(element)) return nullptr;
     // A second root would orphan the molecule: without a parent only an empty one grows.
     if (!parent && scene->root) return nullptr;
+    parent = standInFor(parent);
     if (parent && !parentAccepts(parent, element)) {
         notifyHost(scene, "onWarning", "i", 0);
         return nullptr;
@@ -118,6 +127,7 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
 
 void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
     if (!scene) return;
+    target = standInFor(target);
     const int ringSize = ringSizeSetting(scene);
     if (target && scene->viewStyle != WireFrame) {
         if (element >= 0) {

@@ -63,6 +63,8 @@ void noteReferences(AtomNode* node, void* context) {
 void forgetReferencesInto(MoleculeScene* scene, AtomNode* subtree) {
     SubtreeReferences refs{scene->pivot, foundNode};
     walkPreOrder(subtree, noteReferences, &refs);
+    // Events go out before the deletion ends; the hover must not name a freed node meanwhile.
+    scene->hovered = nullptr;
     if (refs.pivotInside) scene->pivot = nullptr;
     if (refs.foundInside) foundNode = nullptr;
     scene->selectedCount = std::max(0, scene->selectedCount - refs.selected);

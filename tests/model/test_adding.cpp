@@ -12,6 +12,7 @@
 #include "model/Highlights.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
+#include "model/RingRole.h"
 #include "model/TreeWalk.h"
 #include "plugin/HostNotifications.h"
 #include "render/AtomSphere.h"
@@ -337,4 +338,31 @@ TEST(AtomSphere, ReplacesTheSphereAndNeedsADevice) {
     CreateAtomSphere(nullptr, root);
     EXPECT_EQ(root->state.sphere, nullptr);
     CreateAtomSphere(fx.device(), nullptr);
+}
+
+// The closing node stands at the ring's first atom: what is added to it belongs there, and
+// counts against that atom's valence.
+TEST(AddAtom, AnAtomAddedToARingsClosingNodeGoesToItsFirstAtom) {
+    Adding fx;
+    fx.command(u"cycle6");
+    fx.command(u"addatom", u"-1:5");
+    AtomNode* start = fx.scene()->root;
+    ASSERT_NE(start, nullptr);
+    AtomNode* closure = ringClosure(start);
+    ASSERT_NE(closure, nullptr);
+    ASSERT_EQ(closure->state.ringRole, RingRole::Closure);
+    renumber(fx.scene());
+    const std::u16string target = std::u16string(u"") + char16_t(u'0' + closure->state.index) + u":0";
+    for (int i = 0; i < 4; ++i) fx.command(u"addatom", target);
+    EXPECT_TRUE(closure->children.empty());
+    // The first atom has two ring links and room for two hydrogens, no more.
+    int hydrogens = 0;
+    for (AtomNode* child : start->children)
+        if (child && child->record.element == H) ++hydrogens;
+    EXPECT_EQ(hydrogens, 2);
+    for (AtomNode* child : start->children) {
+        if (child && child->record.element == H) {
+            EXPECT_EQ(child->record.linkOrder, 1);
+        }
+    }
 }
