@@ -11,6 +11,7 @@
 #include "model/PointInPolygon.h"
 #include "model/RayPlane.h"
 #include "model/TreeWalk.h"
+#include "plugin/PointerTracker.h"
 #include "render/SceneTransform.h"
 #include "vireo/Vireo.h"
 
@@ -58,8 +59,8 @@ void testAtom(AtomNode* node, void* context) {
     Search& s = *static_cast<Search*>(context);
     if (!isIndependentAtom(node) || node->record.element == MarkerElement) return;
     const RECT& r = node->state.screenRect;
-    const int px = static_cast<int>(s.x);
-    const int py = static_cast<int>(s.y);
+    const int px = PointerTracker::truncatePixels(s.x);
+    const int py = PointerTracker::truncatePixels(s.y);
     if (px < r.left || px > r.right || py < r.top || py > r.bottom) return;
     const double width = double(r.right) - r.left;
     const double cx = std::trunc(r.left + width / 2.0);
@@ -119,14 +120,14 @@ void testLink(AtomNode* node, void* context) {
     const float sx = h * static_cast<float>(std::sin(angle));
     const float sy = h * static_cast<float>(std::cos(angle));
     std::int32_t* quad = node->state.linkQuad;
-    quad[0] = static_cast<std::int32_t>(px + sx);
-    quad[1] = static_cast<std::int32_t>(py + sy);
-    quad[2] = static_cast<std::int32_t>(cx + sx);
-    quad[3] = static_cast<std::int32_t>(cy + sy);
-    quad[4] = static_cast<std::int32_t>(cx - sx);
-    quad[5] = static_cast<std::int32_t>(cy - sy);
-    quad[6] = static_cast<std::int32_t>(px - sx);
-    quad[7] = static_cast<std::int32_t>(py - sy);
+    quad[0] = PointerTracker::truncatePixels(px + sx);
+    quad[1] = PointerTracker::truncatePixels(py + sy);
+    quad[2] = PointerTracker::truncatePixels(cx + sx);
+    quad[3] = PointerTracker::truncatePixels(cy + sy);
+    quad[4] = PointerTracker::truncatePixels(cx - sx);
+    quad[5] = PointerTracker::truncatePixels(cy - sy);
+    quad[6] = PointerTracker::truncatePixels(px - sx);
+    quad[7] = PointerTracker::truncatePixels(py - sy);
 
     CalVector point;
     if (pointInPolygon(s.x, s.y, quad, 4) && linkDepth(s, node, point)) {

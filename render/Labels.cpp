@@ -108,6 +108,12 @@ void DrawAtomLabels(AtomNode* atom, void* context) {
     if (atom == nullptr || scene == nullptr) return;
     if (!isIndependentAtom(atom) || atom->record.element == kMarker) return;
 
+    const int flags = scene->labelFlags;
+    const bool name = (flags & kNameFlag) || atom->nameLabel == 1;
+    const bool charge = (flags & kChargeFlag) || atom->chargeLabel == 1;
+    const bool length = ((flags & kLengthFlag) || atom->lengthLabel == 1) && atom->parent;
+    if (!name && !charge && !length) return;
+
     const Origin o = screenOrigin();
     RECT r = moved(atom->state.screenRect, o.x, o.y);
     if (r.right - r.left < 50) {
@@ -118,8 +124,7 @@ void DrawAtomLabels(AtomNode* atom, void* context) {
         r.top -= 15;
         r.bottom += 15;
     }
-    const int flags = scene->labelFlags;
-    if ((flags & kNameFlag) || atom->nameLabel == 1) DrawLabel(scene, elementSymbol(atom->record.element), 1, r, kWhite, false);
-    if ((flags & kChargeFlag) || atom->chargeLabel == 1) drawCharge(scene, atom, r);
-    if (((flags & kLengthFlag) || atom->lengthLabel == 1) && atom->parent) drawLength(scene, atom, o);
+    if (name) DrawLabel(scene, elementSymbol(atom->record.element), 1, r, kWhite, false);
+    if (charge) drawCharge(scene, atom, r);
+    if (length) drawLength(scene, atom, o);
 }
