@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PluginFixture.h"
+#include "engine/Engine.h"
 #include "model/MoleculeScene.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/HostNotifications.h"
@@ -183,4 +184,34 @@ TEST(PointerTracker, PressDragAndRelease) {
     EXPECT_EQ(t.pointerPoint.x, 5.0f);
     EXPECT_EQ(t.pressPoint.x, 30.0f);
     EXPECT_EQ(t.dragDelta.x, 10.0f);
+}
+
+TEST(Commands, FileCommandsAskTheHostWithTheMoleculeFileDialog) {
+    vireo::Engine& engine = vireo::Engine::instance();
+    engine.reset();
+    PluginFixture f;
+    struct Case {
+        const char16_t* command;
+        vireo::DialogRequest::Kind kind;
+        const char* title;
+    };
+    const Case cases[] = {
+        {u"savelib", vireo::DialogRequest::Kind::Save, "Save molecule"},
+        {u"loadlib", vireo::DialogRequest::Kind::Open, "Load molecule"},
+    };
+    for (const Case& c : cases) {
+        engine.dialogs().queueCancel();
+        f.command(c.command);
+        const auto& request = engine.dialogs().last();
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->kind, c.kind);
+        EXPECT_EQ(request->filter, (std::vector<std::string>{"Orvex files(*.ovx)", "*.ovx"}));
+        EXPECT_EQ(request->title, c.title);
+        EXPECT_EQ(request->flags, 1042u);
+        EXPECT_EQ(request->defaultExtension, "ovx");
+        EXPECT_EQ(request->structSize, 76u);
+        EXPECT_EQ(request->maxFile, 260u);
+        EXPECT_FALSE(request->confirmed);
+    }
+    engine.reset();
 }
