@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs an example script through the headless host.
+# Installs what is missing, builds, and renders an example script through the headless
+# host. The pictures go to build/pictures/; the path of each one written is printed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+script=${1:-$root/examples/methane.orvex}
+case "$script" in /*) ;; *) script="$here/$script" ;; esac
+cd "$root"
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-script=${1:-examples/methane.orvex}
+out="$root/build/pictures"
+mkdir -p "$out"
 echo "running $script"
-./build/orvex-run "$script"
+# orvex-run writes "png NAME" relative to the folder it runs in.
+(cd "$out" && "$root/build/orvex-run" "$script")
+found=0
+while IFS= read -r name; do
+  case "$name" in /*) echo "picture: $name" ;; *) echo "picture: $out/$name" ;; esac
+  found=1
+done < <(sed -n 's/^[[:space:]]*png //p' "$script")
+[ "$found" -eq 1 ] || echo "the script asks for no picture"

@@ -10,10 +10,13 @@ namespace vireo {
 
 class VIREO_API Camera : public icamera {
 public:
-    // At distance 100 a 45° view is about 83 units high: a molecule a few tens of units across
-    // fits at zoom 1 with room to spare.
+    // The default view is 423 × 0.025 units high where the molecule is, so that a translate
+    // drag (0.025 units a pixel at zoom 1) keeps the molecule under the pointer. From 100
+    // units away that is a narrow view (about 6°): the perspective stays mild, and a camera
+    // fit, which scales what it measured as if the picture were flat, fills the picture
+    // without cutting the near atoms off.
     static constexpr float kDistance = 100.0f;
-    static constexpr float kFovY = 0.785398163f;
+    static constexpr float kFovY = 0.10565161f;  // 2 atan(423 × 0.025 / 2 / 100)
     static constexpr float kNear = 1.0f;
     static constexpr float kFar = 1000.0f;
     // Where points behind the camera land: far off the picture, yet safe to offset.

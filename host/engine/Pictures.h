@@ -24,8 +24,9 @@ public:
     // to the right, away and down, so spheres are lit from the upper left, front.
     static constexpr D3DVECTOR kLightDirection{0.57735027f, 0.57735027f, -0.57735027f};
     // Set at the start of every frame; the wire frame sets its own and puts this one back.
-    // A quarter grey keeps the sides turned from the light from going black.
-    static constexpr DWORD kAmbient = 0x00404040;
+    // Half grey (with the atoms' ambient material, about 0.15) keeps the sides turned from
+    // the light from going black against the dark background.
+    static constexpr DWORD kAmbient = 0x00808080;
 
     // Null, with the reason in *error, when OpenGL cannot be had through EGL. The context
     // follows the viewport's size at each frame.

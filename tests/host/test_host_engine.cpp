@@ -122,14 +122,27 @@ TEST_F(CameraTest, MoleculeAxesLandWhereTheScreenShowsThem) {
     EXPECT_LT(far.x - centre.x, right.x - centre.x);
 }
 
-TEST_F(CameraTest, AMoleculeTensOfUnitsAcrossFitsAtZoomOne) {
-    for (const D3DVECTOR p : {D3DVECTOR{-25, 0, -25}, D3DVECTOR{25, 0, 25}, D3DVECTOR{25, -25, 25}}) {
-        const Screen s = project(p);
-        EXPECT_GE(s.x, 0.0f);
-        EXPECT_LE(s.x, 574.0f);
-        EXPECT_GE(s.y, 0.0f);
-        EXPECT_LE(s.y, 423.0f);
+TEST_F(CameraTest, ATranslateDragKeepsTheMoleculeUnderThePointer) {
+    // A translate drag shifts the molecule 0.025 units a pixel whatever the zoom.
+    const Screen centre = project({0, 0, 0});
+    for (const int pixels : {-200, -37, 1, 120}) {
+        const float shift = 0.025f * float(pixels);
+        EXPECT_NEAR(project({shift, 0, 0}).x - centre.x, float(pixels), 0.01f) << pixels;
+        EXPECT_NEAR(project({0, 0, -shift}).y - centre.y, float(pixels), 0.01f) << pixels;
     }
+}
+
+TEST_F(CameraTest, PerspectiveIsMildAcrossAFittedMolecule) {
+    // A fitted molecule is about as deep as the view is high (10.6 units): its near and far
+    // sides differ in scale by a few per cent, so a fit that scales what it measured fills
+    // the picture without cutting the near atoms off.
+    const Screen centre = project({0, 0, 0});
+    const float nearScale = project({1, -5.3f, 0}).x - centre.x;
+    const float farScale = project({1, 5.3f, 0}).x - centre.x;
+    const float middle = project({1, 0, 0}).x - centre.x;
+    EXPECT_LT(nearScale / middle, 1.06f);
+    EXPECT_GT(farScale / middle, 0.94f);
+    EXPECT_GT(nearScale, farScale);
 }
 
 TEST_F(CameraTest, ProjectedBoxBoundsItsCorners) {
@@ -753,6 +766,185 @@ TEST_F(ObjectsLibraryTest, FontsMeasureNothingWithoutPictures) {
     EXPECT_EQ(font->text_height(), 0);
     font->draw_text(10, 10, 0xFFFFFFFF, "C", 0);
     font->release();
+}
+
+// ---- pictures ----
+
+class PicturesTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(engine().enablePictures(&error)) << "no OpenGL through EGL: " << error;
+    }
+
+    struct Rgb {
+        int r, g, b;
+    };
+    static Rgb pixel(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+        const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    // White, with a grey ambient part; both sides drawn.
+    static void whiteMaterial(IDirect3DDevice8* device) {
+        const D3DMATERIAL8 white{{1, 1, 1, 1}, {0.4f, 0.4f, 0.4f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0};
+        device->SetMaterial(&white);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    }
+
+    // A 2 × 2 square of the molecule's x-z plane facing the camera, centred on (x, 0, z),
+    // whose vertices carry the given normal (lighting reads only the normal).
+    static void square(IDirect3DDevice8* device, float x, float z, D3DVECTOR n) {
+        struct Vertex {
+            float x, y, z, nx, ny, nz;
+        };
+        const Vertex v[4] = {{x - 1, 0, z + 1, n.x, n.y, n.z}, {x + 1, 0, z + 1, n.x, n.y, n.z},
+                             {x - 1, 0, z - 1, n.x, n.y, n.z}, {x + 1, 0, z - 1, n.x, n.y, n.z}};
+        device->SetVertexShader(0x12);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
+    }
+};
+
+TEST_F(PicturesTest, TheOpenGLDeviceDrawsAndTheNullDeviceComesBack) {
+    IDirect3DDevice8* device = get_irenderer()->get_device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(device, &engine().nullDevice());
+    EXPECT_EQ(device, engine().pictures()->device());
+    EXPECT_TRUE(engine().enablePictures());  // already on: the same device
+    EXPECT_EQ(get_irenderer()->get_device(), device);
+    vireo::RecordingDevice other;
+    engine().setDevice(&other);
+    engine().setDevice(nullptr);
+    EXPECT_EQ(get_irenderer()->get_device(), device);
+
+    engine().disablePictures();
+    EXPECT_FALSE(engine().picturesEnabled());
+    EXPECT_EQ(get_irenderer()->get_device(), &engine().nullDevice());
+    EXPECT_TRUE(engine().readPixels().empty());
+    std::string error;
+    EXPECT_FALSE(engine().writePng("/tmp/never-written.png", &error));
+    EXPECT_EQ(error, "pictures are off");
+    EXPECT_TRUE(get_irenderer()->begin_custom_draw());  // frames go on without pictures
+    EXPECT_TRUE(get_irenderer()->end_custom_draw());
+}
+
+TEST_F(PicturesTest, EachFrameIsAFreshPictureOfTheViewportSize) {
+    vireo::Pictures& pictures = *engine().pictures();
+    EXPECT_FALSE(pictures.hasPicture());
+    EXPECT_EQ(pictures.width(), 574);
+    EXPECT_EQ(pictures.height(), 423);
+
+    irenderer* renderer = get_irenderer();
+    renderer->begin_custom_draw();
+    whiteMaterial(renderer->get_device());
+    square(renderer->get_device(), 0, 0, {0, -1, 0});
+    renderer->end_custom_draw();
+    EXPECT_TRUE(pictures.hasPicture());
+    std::vector<std::uint8_t> rgba = engine().readPixels();
+    ASSERT_EQ(rgba.size(), std::size_t(574) * 423 * 4);
+    const Rgb drawn = pixel(rgba, 574, 287, 211);
+    EXPECT_GT(drawn.r, 100);
+    const Rgb corner = pixel(rgba, 574, 5, 5);
+    EXPECT_EQ(corner.r, 0x20);
+    EXPECT_EQ(corner.g, 0x22);
+    EXPECT_EQ(corner.b, 0x26);
+
+    renderer->begin_custom_draw();  // nothing drawn: the background only
+    renderer->end_custom_draw();
+    rgba = engine().readPixels();
+    EXPECT_EQ(pixel(rgba, 574, 287, 211).r, 0x20);
+
+    // A new size holds no picture until the next frame, which has that size.
+    ASSERT_TRUE(engine().setViewportSize(320, 200));
+    EXPECT_FALSE(pictures.hasPicture());
+    EXPECT_EQ(pictures.width(), 320);
+    EXPECT_EQ(get_irenderer()->get_camera()->get_viewport()->get_width(), 320);
+    renderer->begin_custom_draw();
+    renderer->end_custom_draw();
+    EXPECT_TRUE(pictures.hasPicture());
+    EXPECT_EQ(engine().readPixels().size(), std::size_t(320) * 200 * 4);
+    EXPECT_EQ(pictures.framesDrawn(), 3u);
+
+    std::string error;
+    EXPECT_FALSE(engine().setViewportSize(100000, 10, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(get_irenderer()->get_camera()->get_viewport()->get_width(), 320);
+    EXPECT_EQ(pictures.width(), 320);
+}
+
+TEST_F(PicturesTest, OneWhiteLightFromTheUpperLeftFrontAndADefaultAmbient) {
+    irenderer* renderer = get_irenderer();
+    IDirect3DDevice8* device = renderer->get_device();
+    device->SetRenderState(D3DRS_AMBIENT, 0);  // a frame starts with the host's own
+    renderer->begin_custom_draw();
+    DWORD ambient = 0;
+    ASSERT_EQ(device->GetRenderState(D3DRS_AMBIENT, &ambient), D3D_OK);
+    EXPECT_EQ(ambient, vireo::Pictures::kAmbient);
+
+    whiteMaterial(device);
+    const float k = 0.57735027f;
+    // Left: facing the upper left front. Right: facing the lower right front, away from
+    // the light. Above: facing up. Below: facing down.
+    square(device, -2, 0, {-k, -k, k});
+    square(device, 2, 0, {k, -k, -k});
+    square(device, 0, 3, {0, 0, 1});
+    square(device, 0, -3, {0, 0, -1});
+    renderer->end_custom_draw();
+
+    const std::vector<std::uint8_t> rgba = engine().readPixels();
+    const auto at = [&](float x, float z) {
+        const Screen s = project({x, 0, z});
+        return pixel(rgba, 574, int(s.x), int(s.y));
+    };
+    const Rgb lit = at(-2, 0), unlit = at(2, 0), up = at(0, 3), down = at(0, -3);
+    // Fully lit: diffuse 1 plus ambient, white.
+    EXPECT_EQ(lit.r, 255);
+    EXPECT_EQ(lit.g, 255);
+    EXPECT_EQ(lit.b, 255);
+    // Turned away: the ambient level times the ambient material, grey and not black.
+    const int expected = int(std::lround(0.4 * ((vireo::Pictures::kAmbient & 0xFF) / 255.0) * 255));
+    EXPECT_NEAR(unlit.r, expected, 2);
+    EXPECT_EQ(unlit.r, unlit.g);
+    EXPECT_EQ(unlit.g, unlit.b);
+    // The light comes from above: n·l = 1/√3 for the top square, none for the bottom one.
+    EXPECT_NEAR(up.r, std::min(255, expected + int(std::lround(255 * k))), 3);
+    EXPECT_NEAR(down.r, expected, 2);
+}
+
+TEST_F(PicturesTest, FontsMeasureAndDrawWhilePicturesAreOn) {
+    iobjectslibrary* library = get_iobjslib();
+    ifont* arial = library->create_font("Arial", 14, 0);
+    ifont* symbol = library->create_font("Symbol", 22, 0);
+    ASSERT_NE(arial, nullptr);
+    ASSERT_NE(symbol, nullptr);
+    arial->set_text("C");
+    const int one = arial->text_width();
+    arial->set_text("CC");
+    EXPECT_GT(one, 3);
+    EXPECT_NEAR(arial->text_width(), 2 * one, 1);
+    EXPECT_GE(arial->text_height(), 12);
+    EXPECT_LE(arial->text_height(), 16);
+    symbol->set_text("d");
+    EXPECT_GT(symbol->text_width(), 0);
+
+    irenderer* renderer = get_irenderer();
+    renderer->begin_custom_draw();
+    arial->draw_text(100, 100, 0xFFFFFFFF, "HHHH", 0);
+    renderer->end_custom_draw();
+    const std::vector<std::uint8_t> rgba = engine().readPixels();
+    int bright = 0;
+    for (int y = 95; y < 125; ++y)
+        for (int x = 95; x < 160; ++x) bright += pixel(rgba, 574, x, y).r > 200;
+    EXPECT_GT(bright, 20);
+    arial->release();
+    symbol->release();
+
+    engine().disablePictures();
+    ifont* plain = library->create_font("Arial", 14, 0);
+    plain->set_text("C");
+    EXPECT_EQ(plain->text_width(), 0);
+    plain->release();
 }
 
 // ---- resource library and dialogs ----

@@ -58,9 +58,11 @@ protected:
         return path;
     }
 
-    // Runs orvex-run with the arguments; env is put before the command as NAME=VALUE words.
-    Result run(const std::vector<std::string>& args, const std::string& env = "") {
-        std::string command = env + " " + quote(ORVEX_RUN_PATH);
+    // Runs orvex-run with the arguments; env is put before the command as NAME=VALUE words;
+    // cwd, when given, is the folder it runs in.
+    Result run(const std::vector<std::string>& args, const std::string& env = "", const fs::path& cwd = {}) {
+        std::string command = cwd.empty() ? std::string() : "cd " + quote(cwd.string()) + " && ";
+        command += env + " " + quote(ORVEX_RUN_PATH);
         for (const std::string& a : args) command += " " + quote(a);
         command += " >" + quote((dir / "out").string()) + " 2>" + quote((dir / "err").string()) + " </dev/null";
         Result r;
@@ -72,9 +74,10 @@ protected:
         return r;
     }
 
-    Result runFake(const std::string& text, std::vector<std::string> options = {}) {
+    Result runFake(const std::string& text, std::vector<std::string> options = {}, const std::string& env = "",
+                   const fs::path& cwd = {}) {
         options.push_back(script(text).string());
-        return run(options, "ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH));
+        return run(options, env + " ORVEX_PLUGIN=" + quote(FAKE_PLUGIN_PATH), cwd);
     }
 
     // The lines after the start-up events ("attached 1", then the clouds notice).
@@ -87,6 +90,28 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+struct PngSize {
+    int width = 0, height = 0;
+    bool operator==(const PngSize&) const = default;
+    friend void PrintTo(const PngSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+};
+
+// The size a PNG file's header gives; zero when the file is not a PNG.
+PngSize pngSize(const fs::path& path) {
+    const std::string bytes = slurp(path);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {};
+    const auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// Without any EGL vendor library the dispatcher finds no driver: OpenGL is unavailable.
+const std::string kNoEgl = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json";
 
 }  // namespace
 
@@ -229,7 +254,7 @@ TEST_F(OrvexRun, ABadLineStopsTheScriptThereWithItsNumber) {
         {"click 1 2 carbon", "click wants X Y ELEMENT"},
         {"dialog", "dialog needs a path or cancel"},
         {"property clouds", "property needs a name and a value"},
-        {"png shot.png", "png"},
+        {"png", "png needs a path"},
     };
     for (const auto& c : cases) {
         const fs::path path = script("cmd before\n# two\n" + c.line + "\ncmd after\n");
@@ -238,6 +263,66 @@ TEST_F(OrvexRun, ABadLineStopsTheScriptThereWithItsNumber) {
         EXPECT_EQ(afterStart(r), (Lines{"cmd before <>"})) << c.line;
         EXPECT_EQ(r.err.rfind(path.string() + ":3: ", 0), 0u) << c.line << " -> " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.line << " -> " << r.err;
+    }
+}
+
+TEST_F(OrvexRun, PngWritesTheLastFrameAndDrawsOneWhenThereIsNone) {
+    fs::create_directories(dir / "cwd");
+    const Result r = runFake(
+        "png first.png\n"         // no frame yet: one is drawn for it
+        "frame\n"
+        "png second.png\n"        // the frame just drawn
+        "png second-again.png\n"
+        "size 320 200\n"          // a new size holds no picture yet
+        "png small.png\n"
+        "png ../beside.png\n",
+        {"--clouds", "none"}, "", dir / "cwd");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(afterStart(r), (Lines{"drawn 1", "drawn 2", "drawn 3"}));
+    // Relative paths are taken from the folder orvex-run runs in, not the script's.
+    EXPECT_EQ(pngSize(dir / "cwd" / "first.png"), (PngSize{574, 423}));
+    EXPECT_EQ(pngSize(dir / "cwd" / "second.png"), (PngSize{574, 423}));
+    EXPECT_EQ(slurp(dir / "cwd" / "second-again.png"), slurp(dir / "cwd" / "second.png"));
+    EXPECT_EQ(pngSize(dir / "cwd" / "small.png"), (PngSize{320, 200}));
+    EXPECT_EQ(pngSize(dir / "beside.png"), (PngSize{320, 200}));
+    EXPECT_FALSE(fs::exists(dir / "first.png"));
+}
+
+TEST_F(OrvexRun, SizeOptionSetsThePictureSize) {
+    const Result r = runFake("png shot.png\n", {"--size", "200x100"}, "", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pngSize(dir / "shot.png"), (PngSize{200, 100}));
+}
+
+TEST_F(OrvexRun, PngThatCannotBeWrittenStopsTheScript) {
+    const Result r = runFake("png " + (dir / "no" / "such" / "folder.png").string() + "\ncmd after\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(afterStart(r), (Lines{"drawn 1"}));
+    EXPECT_NE(r.err.find(":1: png: "), std::string::npos) << r.err;
+}
+
+TEST_F(OrvexRun, WithoutPicturesPngFailsAndTheRestRuns) {
+    const struct {
+        std::string env;
+        std::vector<std::string> options;
+        std::string warning;  // on standard error before the script runs ("" for none)
+        std::string says;     // the png line's message
+    } cases[] = {
+        {"", {"--no-gl"}, "", "pictures are off (--no-gl)"},
+        {kNoEgl, {}, "orvex-run: warning: OpenGL is unavailable", "OpenGL is unavailable"},
+    };
+    for (const auto& c : cases) {
+        Result r = runFake("frame\ncmd after\n", c.options, c.env, dir);
+        EXPECT_EQ(r.status, 0) << c.says << ": " << r.err;
+        EXPECT_EQ(afterStart(r), (Lines{"drawn 1", "cmd after <>"})) << c.says;
+        if (c.warning.empty()) EXPECT_EQ(r.err, "") << c.says;
+        else EXPECT_EQ(r.err.rfind(c.warning, 0), 0u) << r.err;
+
+        r = runFake("frame\npng shot.png\ncmd after\n", c.options, c.env, dir);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_EQ(afterStart(r), (Lines{"drawn 1"})) << c.says;
+        EXPECT_NE(r.err.find(":2: png: no pictures to write: " + c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "shot.png")) << c.says;
     }
 }
 
@@ -260,6 +345,7 @@ TEST_F(OrvexRun, ArgumentErrorsPrintTheUsage) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: orvex-run"), std::string::npos);
+    EXPECT_NE(help.out.find("--no-gl"), std::string::npos);
 }
 
 TEST_F(OrvexRun, FailsClearlyWithoutAPluginObject) {

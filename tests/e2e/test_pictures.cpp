@@ -1,0 +1,411 @@
+// Pictures end to end: orvex-run with the plug-in on Mesa's software renderer, the PNG
+// files it writes read back with libpng and looked at where the plug-in says the atoms are.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+using ColourTest = std::function<bool(const Rgb&)>;
+
+// The host's background, 0x202226.
+bool isBackground(const Rgb& c) {
+    return std::abs(c.r - 0x20) <= 3 && std::abs(c.g - 0x22) <= 3 && std::abs(c.b - 0x26) <= 3;
+}
+
+bool isNeutral(const Rgb& c) {
+    return std::abs(c.r - c.g) <= 10 && std::abs(c.g - c.b) <= 10 && std::abs(c.r - c.b) <= 10;
+}
+
+// Carbon is (140, 140, 140): at the middle of its sphere, lit, a mid grey, well away from
+// the background and from the white of hydrogen.
+bool isCarbonGrey(const Rgb& c) {
+    const int mean = (c.r + c.g + c.b) / 3;
+    return isNeutral(c) && mean >= 100 && mean <= 175;
+}
+
+bool isRed(const Rgb& c) { return c.r > c.g + 60 && c.r > c.b + 60; }
+bool isGreen(const Rgb& c) { return c.g > c.r + 60 && c.g > c.b + 60; }
+bool isBlue(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 40; }
+bool isCyan(const Rgb& c) { return c.g > c.r + 20 && c.b > c.r + 20 && std::abs(c.g - c.b) <= 20; }
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int count(const ColourTest& test) const {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) n += test(at(x, y));
+        return n;
+    }
+    int drawn() const {
+        return count([](const Rgb& c) { return !isBackground(c); });
+    }
+    // The share of the pixels within r of (cx, cy), in a square, that pass the test.
+    double share(Point centre, int r, const ColourTest& test) const {
+        int n = 0, total = 0;
+        const int cx = int(std::lround(centre.x)), cy = int(std::lround(centre.y));
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                ++total;
+                n += test(at(x, y));
+            }
+        return total == 0 ? 0.0 : double(n) / total;
+    }
+    // The mean colour of the 3 × 3 pixels about a point.
+    Rgb around(Point p) const {
+        Rgb sum{0, 0, 0};
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb c = at(int(std::lround(p.x)) + dx, int(std::lround(p.y)) + dy);
+                sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+            }
+        return {sum.r / 9, sum.g / 9, sum.b / 9};
+    }
+    Point centroid(const ColourTest& test) const {
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (test(at(x, y))) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        return n == 0 ? Point{-1, -1} : Point{sx / n, sy / n};
+    }
+};
+
+// Decoded with libpng's simplified interface; width 0 when the file cannot be read.
+Picture readPng(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return p;
+    }
+    p.width = int(image.width);
+    p.height = int(image.height);
+    p.rgba = std::move(pixels);
+    return p;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string err;
+    std::vector<Point> coords;  // every "returnAtomCoords X Y", in order
+};
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Carbon root with oxygen, nitrogen, chlorine and fluorine, in the order of the root's
+// tetrahedron of links: the first along +x, the second toward +y (away from the camera) and
+// down, the third toward −y and down, the fourth up (+z). Indices 0 to 4 in that order.
+const char* const kTriad =
+    "cmd addatom -1:5\n"
+    "cmd addatom 0:7\n"
+    "cmd addatom 0:6\n"
+    "cmd addatom 0:16\n"
+    "cmd addatom 0:9\n";
+
+enum Triad { Root, Oxygen, Nitrogen, Chlorine, Fluorine };
+
+const char* const kShowTriad =
+    "cmd fit\n"
+    "frame\n"
+    "png triad.png\n"
+    "cmd getatomkoords 0\ncmd getatomkoords 1\ncmd getatomkoords 2\ncmd getatomkoords 3\ncmd getatomkoords 4\n";
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvex-pictures-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+
+    // Runs a script with the folder of the test as the current one, so pictures land there.
+    RunResult run(const std::string& text, const std::string& name = "script.orvex") {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        const std::string command = "cd " + quote(dir.string()) + " && " + quote(ORVEX_RUN_PATH) + " " +
+                                    quote(path.string()) + " >out.txt 2>err.txt </dev/null";
+        const int raw = std::system(command.c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.err = slurp(dir / "err.txt");
+        std::istringstream out(slurp(dir / "out.txt"));
+        for (std::string line; std::getline(out, line);) {
+            std::istringstream words(line);
+            std::string event;
+            Point p;
+            if (words >> event >> p.x >> p.y && event == "returnAtomCoords") r.coords.push_back(p);
+        }
+        return r;
+    }
+
+    Picture picture(const std::string& name) { return readPng(dir / name); }
+
+    fs::path dir;
+};
+
+struct Example {
+    const char* name;
+    std::vector<int> carbons;  // atoms whose grey must show at their centres
+    std::vector<int> nitrogens;  // drawn with a name label on their middle
+    friend void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
+};
+
+class ExamplePicture : public Pictures, public ::testing::WithParamInterface<Example> {};
+
+}  // namespace
+
+TEST_P(ExamplePicture, RendersTheMoleculeWithItsAtomsWhereTheyAre) {
+    const Example& e = GetParam();
+    const fs::path source = fs::path(ORVEX_EXAMPLES) / (std::string(e.name) + ".orvex");
+    std::string text = slurp(source);
+    ASSERT_FALSE(text.empty()) << source;
+    std::vector<int> atoms = e.carbons;
+    atoms.insert(atoms.end(), e.nitrogens.begin(), e.nitrogens.end());
+    for (int index : atoms) text += "cmd getatomkoords " + std::to_string(index) + "\n";
+
+    const RunResult r = run(text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Picture p = picture(std::string(e.name) + ".png");
+    ASSERT_EQ(p.width, 574) << "no readable " << e.name << ".png";
+    ASSERT_EQ(p.height, 423);
+    // A molecule fitted to five sixths of the picture covers much of it.
+    EXPECT_GT(p.drawn(), p.width * p.height / 12) << e.name;
+
+    ASSERT_GE(r.coords.size(), atoms.size());
+    const std::vector<Point> where(r.coords.end() - atoms.size(), r.coords.end());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const bool carbon = i < e.carbons.size();
+        const Point c = where[i];
+        ASSERT_GT(c.x, 0);
+        ASSERT_LT(c.x, p.width);
+        ASSERT_GT(c.y, 0);
+        ASSERT_LT(c.y, p.height);
+        // The element's colour, lit, at the middle of its sphere; beside the label where
+        // there is one, on the side below and left of it.
+        const Rgb colour = carbon ? p.around(c) : p.around({c.x - 12, c.y + 12});
+        EXPECT_TRUE(carbon ? isCarbonGrey(colour) : isBlue(colour))
+            << e.name << " atom " << atoms[i] << " at " << c.x << "," << c.y << ": " << colour.r << ","
+            << colour.g << "," << colour.b;
+        // The sphere around it: shades of one colour, nothing of the background.
+        EXPECT_EQ(p.share(c, 6, isBackground), 0.0) << e.name << " atom " << atoms[i];
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_GT(distance(c, where[j]), 10.0) << e.name << ": atoms " << atoms[i] << " and " << atoms[j];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture,
+                         ::testing::Values(Example{"methane", {0}, {}}, Example{"ethanol", {0, 1}, {}},
+                                           Example{"propene", {0, 1, 2}, {}},
+                                           Example{"cyclohexane", {0, 1, 2, 3, 4, 5}, {}},
+                                           Example{"benzene", {0, 1, 2, 3, 4, 5}, {}},
+                                           Example{"ammonium", {}, {0}}),
+                         [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+
+TEST_F(Pictures, SpheresAreShadedFromTheUpperLeftAndLinksHaveTwoColours) {
+    const RunResult r = run(std::string(kTriad) + kShowTriad);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.coords.size(), 5u);
+    const Picture p = picture("triad.png");
+    ASSERT_GT(p.width, 0);
+    const Point c = r.coords[Root];
+
+    // Across the carbon sphere the grey darkens from the upper left to the lower right.
+    const auto brightness = [&](double dx, double dy) {
+        const Rgb v = p.at(int(c.x + dx), int(c.y + dy));
+        return (v.r + v.g + v.b) / 3;
+    };
+    EXPECT_GT(brightness(-12, -12), brightness(0, 0) + 10);
+    EXPECT_GT(brightness(0, 0), brightness(12, 12) + 10);
+    // The side turned from the light keeps the ambient level: dark, yet not the background.
+    EXPECT_GE(brightness(18, 18), 36);
+    EXPECT_FALSE(isBackground(p.at(int(c.x + 18), int(c.y + 18))));
+
+    // The stick from the carbon to the oxygen: grey on the carbon's half, red on the oxygen's.
+    const Point o = r.coords[Oxygen];
+    const auto along = [&](double t) { return Point{c.x + t * (o.x - c.x), c.y + t * (o.y - c.y)}; };
+    EXPECT_GT(p.share(along(0.38), 1, isCarbonGrey), 0.5);
+    EXPECT_GT(p.share(along(0.62), 1, isRed), 0.5);
+    EXPECT_TRUE(isRed(p.at(int(o.x), int(o.y))));
+}
+
+TEST_F(Pictures, TheMoleculeIsNotMirrored) {
+    const RunResult r = run(std::string(kTriad) + kShowTriad);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.coords.size(), 5u);
+    const Picture p = picture("triad.png");
+    ASSERT_GT(p.width, 0);
+    const std::vector<Point>& at = r.coords;
+
+    // Where the plug-in puts the atoms: +x to the right of the root, +z above it; the two
+    // links that differ only in y meet the picture on the same side, the one on −y
+    // (toward the camera) further out.
+    EXPECT_GT(at[Oxygen].x, at[Root].x + 40);
+    EXPECT_NEAR(at[Oxygen].y, at[Root].y, 3);
+    EXPECT_LT(at[Fluorine].y, at[Root].y - 40);
+    EXPECT_GT(distance(at[Chlorine], at[Root]), distance(at[Nitrogen], at[Root]) + 5);
+
+    // And the picture shows them there, and not at the mirrored places.
+    const auto mirrored = [&](Point q) { return Point{2 * at[Root].x - q.x, q.y}; };
+    EXPECT_TRUE(isRed(p.around(at[Oxygen])));
+    EXPECT_FALSE(isRed(p.around(mirrored(at[Oxygen]))));
+    EXPECT_GT(p.centroid(isRed).x, at[Root].x + 40);
+    EXPECT_TRUE(isCyan(p.around(at[Fluorine])));
+    EXPECT_LT(p.centroid(isCyan).y, at[Root].y - 40);
+    EXPECT_TRUE(isGreen(p.around(at[Chlorine])));
+    // The nitrogen, behind the chlorine, is hidden by it; drawn the other way round in
+    // depth it would cover the chlorine's middle.
+    EXPECT_GT(p.count(isGreen), 10 * p.count(isBlue) + 100);
+}
+
+TEST_F(Pictures, WireFrameBallsAndSticksAndFullModelDiffer) {
+    struct Style {
+        const char* command;
+        Picture picture;
+        Point carbon;
+    };
+    Style styles[] = {{"wireframe", {}, {}}, {"ballandstics", {}, {}}, {"fullmodel", {}, {}}};
+    for (Style& s : styles) {
+        const RunResult r = run(std::string(kTriad) + "cmd " + s.command +
+                          "\ncmd fit\nframe\npng style.png\ncmd getatomkoords 0\n");
+        ASSERT_EQ(r.status, 0) << s.command << ": " << r.err;
+        ASSERT_EQ(r.coords.size(), 1u) << s.command;
+        s.picture = picture("style.png");
+        ASSERT_GT(s.picture.width, 0) << s.command;
+        s.carbon = r.coords[0];
+    }
+    const Picture& wire = styles[0].picture;
+    const Picture& sticks = styles[1].picture;
+    const Picture& full = styles[2].picture;
+
+    // Lines only: a small share of what the spheres and sticks cover, and no sphere on the
+    // carbon, just the lines that meet there.
+    EXPECT_LT(wire.drawn() * 8, sticks.drawn());
+    EXPECT_GT(wire.drawn(), 200);
+    EXPECT_LT(wire.share(styles[0].carbon, 7, [](const Rgb& c) { return !isBackground(c); }), 0.4);
+    EXPECT_EQ(sticks.share(styles[1].carbon, 7, isBackground), 0.0);
+    EXPECT_TRUE(isCarbonGrey(sticks.around(styles[1].carbon)));
+    // The lines are unlit, in the elements' own colours (none of them white here); the lit
+    // spheres have white highlights.
+    EXPECT_EQ(wire.count([](const Rgb& c) { return c.r > 250 && c.g > 250 && c.b > 250; }), 0);
+    EXPECT_GT(sticks.count([](const Rgb& c) { return c.r > 250 && c.g > 250 && c.b > 250; }), 10);
+
+    // The full model's spheres fill the space the sticks leave: it covers more.
+    EXPECT_GT(full.drawn(), sticks.drawn() * 5 / 4);
+    EXPECT_GT(full.count(isGreen), sticks.count(isGreen));
+}
+
+TEST_F(Pictures, DraggingTurnsTheMoleculeTheWayThePointerMoves) {
+    const RunResult still = run(std::string(kTriad) + kShowTriad);
+    ASSERT_EQ(still.status, 0) << still.err;
+    const Picture before = picture("triad.png");
+    ASSERT_GT(before.width, 0);
+
+    // The pointer is pressed on empty space in rotate mode and moved by 60 pixels; the
+    // picture is taken while the button is still down.
+    const auto dragged = [&](int dx, int dy) {
+        const RunResult r = run(std::string(kTriad) + "cmd fit\nframe\ncmd rtnmode\ndown 20 20\nmove 21 20\nmove " +
+                          std::to_string(20 + dx) + " " + std::to_string(20 + dy) + "\nframe\npng drag.png\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return picture("drag.png");
+    };
+
+    // Right: about the screen's vertical axis. The chlorine in front swings right, the
+    // nitrogen behind it comes out on the left, the oxygen on +x turns away.
+    const Picture right = dragged(60, 0);
+    ASSERT_GT(right.width, 0);
+    const Point green = before.centroid(isGreen), greenRight = right.centroid(isGreen);
+    EXPECT_GT(greenRight.x, green.x + 40);
+    EXPECT_NEAR(greenRight.y, green.y, 15);
+    EXPECT_GT(right.count(isBlue), 5 * before.count(isBlue) + 500);
+    EXPECT_LT(right.centroid(isBlue).x, green.x);
+    EXPECT_LT(right.count(isRed), before.count(isRed));
+
+    // Down: about the screen's horizontal axis. The front swings down, the back comes up
+    // from behind the chlorine (and the top toward the viewer).
+    const Picture down = dragged(0, 60);
+    ASSERT_GT(down.width, 0);
+    const Point greenDown = down.centroid(isGreen);
+    EXPECT_GT(greenDown.y, green.y + 30);
+    EXPECT_NEAR(greenDown.x, green.x, 15);
+    EXPECT_GT(down.count(isBlue), 5 * before.count(isBlue) + 500);
+    EXPECT_LT(down.centroid(isBlue).y, greenDown.y - 60);
+}
+
+TEST_F(Pictures, LabelsAreDrawnWithRealFonts) {
+    const std::string build = std::string(kTriad) + "cmd fit\nframe\n";
+    RunResult r = run(build + "png plain.png\ncmd getatomkoords 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.coords.size(), 1u);
+    const Point oxygen = r.coords[0];
+    r = run(build + "cmd drawnames\nframe\npng names.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture plain = picture("plain.png"), names = picture("names.png");
+    ASSERT_GT(plain.width, 0);
+    ASSERT_EQ(names.width, plain.width);
+    // The name is drawn at the atom in white over a black shadow: pixels change there and
+    // nowhere far from an atom.
+    int changedNear = 0, changedFar = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const Rgb a = plain.at(x, y), b = names.at(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 60) continue;
+            if (distance({double(x), double(y)}, oxygen) < 25) ++changedNear;
+            if (x < 20 || y < 20 || x >= plain.width - 20 || y >= plain.height - 20) ++changedFar;
+        }
+    EXPECT_GT(changedNear, 15);
+    EXPECT_EQ(changedFar, 0);
+}
