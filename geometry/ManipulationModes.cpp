@@ -36,9 +36,13 @@ void applyRotation(MoleculeScene* scene, const CalQuaternion& q) {
 
 void turnLinkByDrag(MoleculeScene* scene) {
     if (scene == nullptr || !(scene->manipulationMode & TurnLinks) || scene->pivot == nullptr) return;
-    if (scene->settings == nullptr) return;
-    const int a = static_cast<int>(scene->settings->dragDelta.x);
-    if (a == 0) return;
+    const PointerTracker* tracker = scene->settings;
+    if (tracker == nullptr) return;
+    const int a = tracker->dragPixelsX();
+    // Back at the press point during a drag the branch returns to its placed turn; a zero
+    // offset that is no drag (a press, a move that has not left the press point) turns
+    // nothing.
+    if (a == 0 && !tracker->isDragging()) return;
     AtomNode* target = nullptr;
     walkPreOrder(scene->root, findSelectedLink, &target);
     if (target == nullptr && scene->pivot->parent) target = scene->pivot;
@@ -50,7 +54,7 @@ void turnLinkByDrag(MoleculeScene* scene) {
         // From the placed turn every time, so the branch follows the pointer back and forth.
         rotateAboutLink(target, static_cast<float>(a * kRadiansPerDegree), true);
         refreshWorld(scene);
-    } else if (order == 2 || order == 3) {
+    } else if ((order == 2 || order == 3) && a != 0) {
         notifyHost(scene, "onWarning", "i", order);
     }
 }

@@ -3,6 +3,7 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
+#include "model/Hover.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/Selection.h"
@@ -28,7 +29,16 @@ bool takesClicks(int viewStyle) { return viewStyle >= 2 && viewStyle <= 7; }
 
 AtomNode* nodeUnderPointer(MoleculeScene* scene) {
     AtomNode* last = nullptr;
-    if (scene) walkPreOrder(scene->root, noteCurrent, &last);
+    if (scene == nullptr) return nullptr;
+    walkPreOrder(scene->root, noteCurrent, &last);
+    // Selecting a link, or clearing every highlight, takes Current off what still lies under
+    // the resting pointer; the frame's hover does not give it back until the pointer leaves.
+    // Without this a second click there would hit nothing.
+    AtomNode* hovered = scene->hovered;
+    if (last == nullptr && hovered && hovered->state.hoverPart != 0 && !scene->frozen) {
+        setHover(hovered, true, hovered->state.hoverPart);
+        last = hovered;
+    }
     return last;
 }
 

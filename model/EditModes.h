@@ -6,7 +6,8 @@ class AtomNode;
 class MoleculeScene;
 
 // The node under the pointer as this frame's hover left it: the last node in pre-order
-// whose atom or link is Current; null when there is none.
+// whose atom or link is Current; else the hovered node, whose highlight is put back; null
+// when there is none.
 AtomNode* nodeUnderPointer(MoleculeScene* scene);
 
 // "selectedatom": notes whether anything was under the pointer (the nothing-hovered

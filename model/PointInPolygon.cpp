@@ -10,8 +10,9 @@ namespace {
 
 constexpr double kHalfTurn = 3.14;
 constexpr double kQuarterTurn = 1.57;
-constexpr double kTolerance = 10.0 * kHalfTurn / 180.0;  // 10°
+constexpr double kTolerance = 10.0 * kHalfTurn / 180.0;  // 10°, the bound itself included
 constexpr double kOnEdgeCosine = 0.99999999;
+// A full turn in 65536 steps; the true 2π, since no literal is prescribed for it here.
 constexpr double kRayStep = 2.0 * std::numbers::pi / 65536.0;
 // How close to an edge's end a crossing counts as hitting the corner itself.
 constexpr double kCornerSlack = 1e-9;

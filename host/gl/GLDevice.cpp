@@ -230,8 +230,8 @@ void GLDevice::endFrame() { cache_.endFrame(); }
 
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     const VertexLayout layout = layoutOf(fvf_);
-    GLenum mode;
-    GLsizei count;
+    GLenum mode = GL_POINTS;
+    GLsizei count = 0;
     if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
         !primitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
@@ -244,8 +244,8 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
                                          UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                          const void* vertices, UINT stride) {
     const VertexLayout layout = layoutOf(fvf_);
-    GLenum mode;
-    GLsizei count;
+    GLenum mode = GL_POINTS;
+    GLsizei count = 0;
     if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
         stride < static_cast<UINT>(layout.size) || !primitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
@@ -264,8 +264,8 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
 HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
                        UINT stride, int baseVertex, const WORD* indices) {
     const VertexLayout layout = layoutOf(fvf_);
-    GLenum mode;
-    GLsizei count;
+    GLenum mode = GL_POINTS;
+    GLsizei count = 0;
     primitive(type, primitiveCount, &mode, &count);
 
     applyState(layout);
