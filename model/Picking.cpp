@@ -160,20 +160,23 @@ void pickLink(AtomNode* root, float x, float y, AtomNode*& best, double& bestDis
     search(root, x, y, best, bestDistance, hitPoint, testLink);
 }
 
+PickCandidates pickCandidates(AtomNode* root, float x, float y) {
+    PickCandidates found;
+    found.atomDistance = DBL_MAX;
+    found.linkDistance = DBL_MAX;
+    pickAtom(root, x, y, found.atom, found.atomDistance, found.atomHit);
+    pickLink(root, x, y, found.link, found.linkDistance, found.linkHit);
+    return found;
+}
+
 AtomNode* pickAt(MoleculeScene* scene, float x, float y, int& part) {
     part = 0;
     if (scene == nullptr || scene->root == nullptr) return nullptr;
-    AtomNode* atom = nullptr;
-    AtomNode* link = nullptr;
-    double atomDistance = DBL_MAX;
-    double linkDistance = DBL_MAX;
-    CalVector atomHit, linkHit;
-    pickAtom(scene->root, x, y, atom, atomDistance, atomHit);
-    pickLink(scene->root, x, y, link, linkDistance, linkHit);
-    if (link && (!atom || linkDistance < atomDistance)) {
+    const PickCandidates found = pickCandidates(scene->root, x, y);
+    if (found.link && (!found.atom || found.linkDistance < found.atomDistance)) {
         part = 2;
-        return link;
+        return found.link;
     }
-    if (atom) part = 1;
-    return atom;
+    if (found.atom) part = 1;
+    return found.atom;
 }

@@ -9,6 +9,17 @@
 class AtomNode;
 class MoleculeScene;
 
+// The nearest atom and the nearest link under (x, y), each with its distance and hit point.
+struct PickCandidates {
+    AtomNode* atom = nullptr;
+    AtomNode* link = nullptr;
+    double atomDistance;
+    double linkDistance;
+    CalVector atomHit;
+    CalVector linkHit;
+};
+PickCandidates pickCandidates(AtomNode* root, float x, float y);
+
 // The node under the pointer at (x, y) and its part (1 the atom, 2 the link to its
 // parent), or null with part 0. Where both are found the link wins only when it is
 // strictly nearer.

@@ -28,15 +28,10 @@ bool rayTest(MoleculeScene* scene, const D3DVECTOR& origin, const D3DVECTOR& dir
     // The rectangles must follow the refreshed positions; between frames they may be stale.
     walkPreOrder(scene->root, UpdateScreenRect, scene);
 
-    AtomNode* atom = nullptr;
-    AtomNode* link = nullptr;
-    double atomDistance = DBL_MAX;
-    double linkDistance = DBL_MAX;
-    CalVector atomHit, linkHit;
-    pickAtom(scene->root, x, y, atom, atomDistance, atomHit);
-    pickLink(scene->root, x, y, link, linkDistance, linkHit);
-    if (atom == nullptr && link == nullptr) return false;
-    const CalVector& point = (atom && (!link || atomDistance <= linkDistance)) ? atomHit : linkHit;
+    const PickCandidates found = pickCandidates(scene->root, x, y);
+    if (found.atom == nullptr && found.link == nullptr) return false;
+    const bool atomWins = found.atom && (!found.link || found.atomDistance <= found.linkDistance);
+    const CalVector& point = atomWins ? found.atomHit : found.linkHit;
     hit = D3DVECTOR{point.x, point.y, point.z};
     return true;
 }

@@ -1,6 +1,6 @@
 #include "engine/Pictures.h"
 
-#include "engine/DriverPin.h"
+#include "gl/DriverPin.h"
 #include "gl/FontRenderer.h"
 #include "gl/GLDevice.h"
 #include "gl/HeadlessContext.h"

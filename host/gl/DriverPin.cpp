@@ -1,4 +1,4 @@
-#include "engine/DriverPin.h"
+#include "gl/DriverPin.h"
 
 #include <dlfcn.h>
 
