@@ -1,6 +1,5 @@
 #include "model/RayTest.h"
 
-#include <cfloat>
 
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
