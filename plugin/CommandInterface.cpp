@@ -191,6 +191,9 @@ const Command kCommands[] = {
 }  // namespace
 
 std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
+    // Every command takes the lock, from before it looks at the scene: a host may draw or
+    // tear the object down on another thread.
+    ProcessLockGuard lock;
     if (plugin.scene == nullptr || record == nullptr || record->name == nullptr) return 0;
     CComString name(record->name);
     CComString argument(record->argument ? record->argument : u"");
@@ -198,8 +201,6 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
     argument.MakeLower();
     for (const Command& command : kCommands) {
         if (name.Compare(command.name) != 0) continue;
-        // Every command takes the lock: a host may draw on another thread.
-        ProcessLockGuard lock;
         CommandContext context{plugin, *plugin.scene, argument};
         if (command.action == nullptr) return 0;
         if (command.silent) {

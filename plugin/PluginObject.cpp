@@ -64,6 +64,8 @@ std::int32_t PluginObject::command(std::int32_t, const CommandRecord* record) {
 }
 
 void PluginObject::destroy(int flags) {
+    // Not while a frame or a command on another thread still uses the scene.
+    ProcessLockGuard lock;
     InstanceRegistry::instance().forget(this);
     if (flags & 1) {
         delete this;
