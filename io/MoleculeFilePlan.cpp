@@ -41,7 +41,7 @@ bool hasElementFields(const AtomRecord& record) {
     return false;
 }
 
-bool hasValidFields(const FileNodeRecord& r) {
+bool hasValidFields(const FileNodeRecord& r, bool root) {
     const AtomRecord& a = r.atom;
     if (!isElementCode(a.element)) return false;
     if (!isRingSize(a.ringSize)) return false;
@@ -51,8 +51,9 @@ bool hasValidFields(const FileNodeRecord& r) {
     if (a.charge < -MaxCharge || a.charge > MaxCharge) return false;
     if (!isEffectKind(a.effectStyle)) return false;
     if (r.ringRole != static_cast<int>(RingRole::None) && !isRingElement(a.element)) return false;
-    // A proton sits on a lone pair of its parent and takes nothing itself.
-    if (a.element == ProtonCode && r.childCount != 0) return false;
+    // A proton on a lone pair of its parent takes nothing itself; as the root it takes its
+    // one link like any hydrogen.
+    if (a.element == ProtonCode && !root && r.childCount != 0) return false;
     return hasElementFields(a);
 }
 
@@ -229,7 +230,7 @@ bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFile
     plan.records.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         plan.records.push_back(readRecord(bytes + i * FileRecordSize));
-        if (!hasValidFields(plan.records.back())) return false;
+        if (!hasValidFields(plan.records.back(), i == 0)) return false;
     }
     plan.nodes.reserve(count);
     return Planner(plan).run();

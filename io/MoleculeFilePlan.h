@@ -1,6 +1,7 @@
 // The molecule file read and checked as a whole, before the molecule is touched: the
 // records, and the tree the loader will rebuild from them with the editing operations.
 #pragma once
+#include "io/MoleculeLimits.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,10 +24,8 @@ static_assert(offsetof(FileNodeRecord, ringRole) == 64);
 
 inline constexpr std::size_t FileRecordSize = sizeof(FileNodeRecord);
 
-// Far beyond any molecule built by hand; they keep a hostile file from exhausting the
-// stack of the recursive tree walks or running the rebuild for hours.
-inline constexpr std::size_t MaxFileRecords = 8192;
-inline constexpr int MaxFileDepth = 1024;
+inline constexpr std::size_t MaxFileRecords = MaxLoadedAtoms;
+inline constexpr int MaxFileDepth = MaxLoadedDepth;
 
 // A node of the tree to rebuild, in the order the loader makes them.
 struct PlannedNode {

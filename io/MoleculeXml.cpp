@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geometry/Optimizer.h"
+#include "io/MoleculeLimits.h"
 #include "geometry/RingBuilder.h"
 #include "io/XmlReader.h"
 #include "model/AddAtom.h"
@@ -94,8 +95,14 @@ public:
         } else if (name == "molecule") {
             molecule(reader);
         } else if (name == "atom") {
+            ++atomElements_;
             atom(reader);
         }
+    }
+
+    // A text beyond the loaders' bounds ends like a reader error: what was built stays.
+    bool full() const {
+        return atomElements_ >= MaxLoadedAtoms || stack_.size() >= static_cast<std::size_t>(MaxLoadedDepth);
     }
 
 private:
@@ -173,6 +180,7 @@ private:
 
     MoleculeScene* scene_;
     std::deque<AtomNode*> stack_;
+    std::size_t atomElements_ = 0;
 };
 
 }  // namespace
@@ -186,7 +194,7 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
 
     XmlBuild build(scene);
     reader.skipProlog();
-    while (reader.next()) build.node(reader);
+    while (!build.full() && reader.next()) build.node(reader);
 
     clearHighlights(scene);
     scene->loading = 0;

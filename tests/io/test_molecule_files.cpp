@@ -26,6 +26,7 @@
 #include "geometry/RingBuilder.h"
 #include "io/MoleculeFile.h"
 #include "io/MoleculeFilePlan.h"
+#include "io/MoleculeLimits.h"
 #include "io/MoleculeXml.h"
 #include "io/MolfileDialog.h"
 #include "io/MolfileExport.h"
@@ -291,6 +292,8 @@ struct Molecule {
 };
 
 const Molecule Corpus[] = {
+    // The editor lets a proton be the root and take one link.
+    {"proton root", [](Build& b) { b.hydrogens(b.atom(b.atom(nullptr, Proton), C), 3); }},
     {"ethanol", [](Build& b) {
          AtomNode* c1 = b.atom(nullptr, C);
          b.hydrogens(c1, 3);
@@ -811,6 +814,24 @@ TEST_F(MoleculeXml, ARefusedAtomHandsItsChildrenToTheEnclosingAtom) {
     EXPECT_EQ(root()->children[3]->record.element, F);
     EXPECT_EQ(root()->children[3]->record.linkOrder, 1);
     EXPECT_EQ(root()->children[3]->nameLabel, 0);
+}
+
+TEST_F(MoleculeXml, ATextBeyondTheLoadersBoundsKeepsWhatWasBuilt) {
+    // Reading stops at the bound on atom elements: the view given after 600 of them is
+    // never reached, while the same view after a few is.
+    const auto withAtoms = [](int count) {
+        std::string text = R"(<atom type="c">)";
+        for (int i = 0; i < count; ++i) text += R"(<atom type="h"/>)";
+        return text + R"(</atom><molecule view="wireframe"/>)";
+    };
+    setxml(withAtoms(3));
+    EXPECT_EQ(scene()->viewStyle, 1);
+    scene()->viewStyle = 2;
+    setxml(withAtoms(600));
+    EXPECT_EQ(scene()->viewStyle, 2);
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(root()->children.size(), 4u);
+    EXPECT_EQ(scene()->loading, 0);
 }
 
 TEST_F(MoleculeXml, AReaderErrorKeepsWhatWasBuilt) {
