@@ -56,10 +56,13 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// Half the double quotes before the tag's first ">".
+// Half the double quotes before the tag's first ">". Each attribute is found by scanning
+// the tag from its start, so only the first MaxAttributes are read: the vocabulary has
+// six, and a tag of a hundred thousand would take minutes.
 int attributeCount(const std::string& nodeText) {
+    constexpr std::ptrdiff_t MaxAttributes = 64;
     const auto end = nodeText.begin() + static_cast<std::ptrdiff_t>(std::min(nodeText.find('>'), nodeText.size()));
-    return static_cast<int>(std::count(nodeText.begin(), end, '"') / 2);
+    return static_cast<int>(std::min(std::count(nodeText.begin(), end, '"') / 2, MaxAttributes));
 }
 
 int labelChoice(const std::string& value, int choice) {

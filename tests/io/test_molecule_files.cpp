@@ -832,6 +832,18 @@ TEST_F(MoleculeXml, ATextBeyondTheLoadersBoundsKeepsWhatWasBuilt) {
     ASSERT_NE(root(), nullptr);
     EXPECT_EQ(root()->children.size(), 4u);
     EXPECT_EQ(scene()->loading, 0);
+
+    // Only an element's first 64 attributes are read.
+    const auto withPadding = [](int count) {
+        std::string text = "<atom";
+        for (int i = 0; i < count; ++i) text += " x" + std::to_string(i) + "=\"\"";
+        return text + R"( type="n"/>)";
+    };
+    setxml(withPadding(63));
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(root()->record.element, N);
+    setxml(withPadding(64));
+    EXPECT_EQ(root(), nullptr);
 }
 
 TEST_F(MoleculeXml, AReaderErrorKeepsWhatWasBuilt) {
