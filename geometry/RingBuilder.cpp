@@ -57,7 +57,8 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
         notifyHost(scene, "onWarning", "i", RingWarning);
         return nullptr;
     }
-    const bool fused = target && target->state.ringRole != RingRole::None;
+    // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.
+    const bool fused = target && target->state.ringRole != RingRole::None && liesOnRing(target);
 
     AtomNode* start = addAtom(scene, target, Carbon, device, true);
     if (!start) return nullptr;

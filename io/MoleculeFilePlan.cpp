@@ -11,7 +11,9 @@ namespace orvex {
 namespace {
 
 constexpr int ProtonCode = 1;
-constexpr int MaxChildren = 6;
+// Links without an order take no bond unit, so the editor lets an atom have more than six
+// children; the record count bounds them.
+constexpr int MaxChildren = static_cast<int>(MaxLoadedAtoms);
 constexpr int MaxLinkOrder = 4;
 constexpr int MaxCharge = 5;
 

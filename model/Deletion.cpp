@@ -28,18 +28,21 @@ bool isInside(const AtomNode* node, const AtomNode* subtree) {
     return false;
 }
 
-// The ring chain of parent, from its Start along first children, forgets partners that
-// lie in the subtree about to go, and recounts the atoms that lose one. A partner from a
-// ring that stays is kept: clearing it would drop a link from that atom's bookkeeping.
-void forgetPartnersInside(AtomNode* parent, const AtomNode* subtree) {
-    AtomNode* node = ringStart(parent);
-    if (!node) node = parent;
-    for (; node; node = firstChild(node)) {
-        if (node->fusedPartner && isInside(node->fusedPartner, subtree)) {
-            node->fusedPartner = nullptr;
-            if (!isInside(node, subtree)) recountLonePairs(node);
-        }
+void forgetPartnerInside(AtomNode* node, void* subtree) {
+    const auto* going = static_cast<const AtomNode*>(subtree);
+    if (node->fusedPartner && isInside(node->fusedPartner, going)) {
+        node->fusedPartner = nullptr;
+        if (!isInside(node, going)) recountLonePairs(node);
     }
+}
+
+// Every atom of the molecule forgets a partner that lies in the subtree about to go, and
+// the atoms that stay are recounted; no pointer may be left to a freed node. A partner from
+// a ring that stays is kept: clearing it would drop a link from that atom's bookkeeping.
+void forgetPartnersInside(AtomNode* parent, const AtomNode* subtree) {
+    AtomNode* top = parent;
+    while (top->parent) top = top->parent;
+    walkPreOrder(top, forgetPartnerInside, const_cast<AtomNode*>(subtree));
 }
 
 struct SubtreeReferences {
@@ -115,7 +118,7 @@ void deleteAtom(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) 
     AtomNode* parent = node->parent;
     // A parentless node that is not the root belongs to no molecule of this scene.
     if (!parent && node != scene->root) return;
-    if (parent && parent->record.ringSize != 0) forgetPartnersInside(parent, node);
+    if (parent) forgetPartnersInside(parent, node);
 
     renumber(scene);
     const int index = node->state.index;
