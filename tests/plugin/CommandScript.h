@@ -242,12 +242,13 @@ public:
     // session that led there.
     std::string run(Choices& choices, int maxSteps) {
         log_.clear();
+        work_ = 0;
         startSession(choices);
         std::string problem = check();
-        work_ = 0;
         for (int i = 0; problem.empty() && i < maxSteps && !choices.exhausted() && work_ < WorkLimit; ++i) {
             const int before = nodeCount();
-            work_ += before + 1;
+            // An edit re-lays and optimises the whole tree, which grows with the square.
+            work_ += 1 + before + before * before / 64;
             step(choices);
             problem = check();
             if (problem.empty()) problem = checkEvents(before);
@@ -259,10 +260,10 @@ public:
         return report;
     }
 
-    // Edits and frames cost in proportion to the molecule: a script ends once its steps and
-    // frames have gone over this many atoms, so that a run stays short however big the
-    // molecule grows.
-    static constexpr long WorkLimit = 8000;
+    // Steps and frames cost more the bigger the molecule: a script ends once they have used
+    // this much, so that a run stays short however big the molecule grows.
+    static constexpr long WorkLimit = 4000;
+    static constexpr long NoticeWork = 800;
 
     const std::filesystem::path& folder() const { return folder_; }
     const Reach& reach() const { return reach_; }
@@ -331,7 +332,7 @@ private:
         info.size = sizeof info;
         instance_->fill_info(&info);
         rayTest_ = info.rayTest;
-        if (properties_) properties_->properties_changed(0);
+        notice();
     }
 
     void endSession() {
@@ -365,10 +366,13 @@ private:
         if (kind < 230) return writeFile(c);
         if (kind < 236) return ray(c);
         if (kind < 237) return camera();
-        if (kind < 238) return c.oneIn(2) ? idle() : hostCalls(c);
-        // Both end what was built: rare, and the object mostly outlives the step.
-        if (c.oneIn(4)) return tearDown();
-        return recreate(c);
+        if (kind < 238) return idle();
+        if (kind < 239) return hostCalls(c);
+        // Both end what was built: rare, so that the object mostly outlives the script.
+        const std::uint32_t end = c.below(32);
+        if (end == 0) return tearDown();
+        if (end < 8) return recreate(c);
+        return hostCalls(c);
     }
 
     void command(const std::u16string& name, const std::u16string& argument) {
@@ -445,7 +449,7 @@ private:
     // As the desktop window makes a click: move, frame, press, the element, release.
     void click(Choices& c) {
         // The screen squares the point is taken from are those of the last frame.
-        drawQuietly();
+        frame();
         const auto [x, y] = point(c);
         const int element = elementCode(c);
         note("click " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(element));
@@ -460,7 +464,7 @@ private:
     }
 
     void drag(Choices& c) {
-        drawQuietly();
+        frame();
         auto [x, y] = point(c);
         move(x, y);
         frame();
@@ -523,6 +527,12 @@ private:
                 break;
         }
         note("# properties notice");
+        notice();
+    }
+
+    // The notice may load the cloud meshes, which costs as much as a long script.
+    void notice() {
+        work_ += NoticeWork;
         if (properties_) properties_->properties_changed(0);
     }
 
