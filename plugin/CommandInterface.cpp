@@ -21,6 +21,7 @@
 #include "model/Selection.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/FileDialogs.h"
+#include "plugin/HistoryCommands.h"
 #include "plugin/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
@@ -186,6 +187,8 @@ const Command kCommands[] = {
     {"cycle5", false, [](CommandContext& c) { c.settings().ringSize = 5; }},
     {"cycle6", false, [](CommandContext& c) { c.settings().ringSize = 6; }},
     {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
+    {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
+    {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
 };
 
 }  // namespace
@@ -205,8 +208,10 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.action == nullptr) return 0;
         if (command.silent) {
             EventGateOff silence;
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         } else {
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         }
         return 0;

@@ -1,0 +1,66 @@
+#include "plugin/HistoryCommands.h"
+
+#include <cstring>
+
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "plugin/HostNotifications.h"
+#include "plugin/PluginObject.h"
+
+namespace {
+
+// Every command that may change the molecule. The others change views, modes, the
+// selection or the camera only.
+const char* const kEditCommands[] = {
+    "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
+    "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
+    "setpluscharge", "loadxml",      "setxml",       "loadlib",    "setsmiles", "loadmol",
+};
+
+bool isEdit(const char* command) {
+    for (const char* edit : kEditCommands)
+        if (std::strcmp(edit, command) == 0) return true;
+    return false;
+}
+
+// A ring's closing node is no atom of its own.
+void countAtom(AtomNode* node, void* count) {
+    if (node->state.ringRole != RingRole::Closure) ++*static_cast<int*>(count);
+}
+
+void notifyHistory(PluginObject& plugin) {
+    const EditHistory& history = plugin.history;
+    int atoms = 0;
+    walkPreOrder(plugin.scene->root, countAtom, &atoms);
+    notifyHost(plugin.scene, "onHistory", "iii", static_cast<int>(history.undoCount()),
+               static_cast<int>(history.redoCount()), atoms);
+}
+
+}  // namespace
+
+HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) : plugin_(plugin) {
+    MoleculeScene& scene = *plugin.scene;
+    if (isEdit(command)) {
+        edit_ = true;
+        // An open drag ends here; its step is told before the edit's own.
+        if (plugin.history.endDrag(scene)) notifyHistory(plugin);
+        plugin.history.beginEdit(scene);
+    } else if (std::strcmp(command, "st_moved") == 0) {
+        plugin.history.dragMoved(scene);
+    } else if (std::strcmp(command, "st_up") == 0) {
+        if (plugin.history.endDrag(scene)) notifyHistory(plugin);
+    }
+}
+
+HistoryRecorder::~HistoryRecorder() {
+    if (edit_ && plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
+}
+
+void undoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
+    if (plugin.history.undo(*plugin.scene, device)) notifyHistory(plugin);
+}
+
+void redoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
+    if (plugin.history.redo(*plugin.scene, device)) notifyHistory(plugin);
+}
