@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "d3d8/d3dx8.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
@@ -53,6 +54,43 @@ void walkSlots(AtomNode* root, Visit&& visit) {
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
     }
 }
+
+// The spheres of the molecule that goes, by radius: the one that comes back is mostly made
+// of the same atoms, and making a sphere costs more than all the rest of an atom.
+class SpherePool {
+public:
+    explicit SpherePool(AtomNode* root) {
+        walkSlots(root, [this](AtomNode* atom) {
+            if (atom == nullptr || atom->state.sphere == nullptr) return;
+            shelf(atom->state.size).push_back(atom->state.sphere);
+            atom->state.sphere = nullptr;
+        });
+    }
+    ~SpherePool() {
+        for (auto& [size, spheres] : shelves_)
+            for (ID3DXMesh* sphere : spheres) sphere->Release();
+    }
+    SpherePool(const SpherePool&) = delete;
+    SpherePool& operator=(const SpherePool&) = delete;
+
+    void give(AtomNode* atom, IDirect3DDevice8* device) {
+        std::vector<ID3DXMesh*>& spheres = shelf(atom->state.size);
+        if (spheres.empty()) {
+            CreateAtomSphere(device, atom);
+            return;
+        }
+        atom->state.sphere = spheres.back();
+        spheres.pop_back();
+    }
+
+private:
+    std::vector<ID3DXMesh*>& shelf(double size) {
+        for (auto& [s, spheres] : shelves_)
+            if (sameBits(s, size)) return spheres;
+        return shelves_.emplace_back(size, std::vector<ID3DXMesh*>{}).second;
+    }
+    std::vector<std::pair<double, std::vector<ID3DXMesh*>>> shelves_;
+};
 
 void recolour(AtomNode* atom, void* scene) {
     if (atom->parent) ColourClouds(static_cast<MoleculeScene*>(scene), atom);
@@ -115,6 +153,7 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
     scene.pivot = nullptr;
     foundNode = nullptr;
     scene.drawItems.clear();
+    SpherePool spheres(scene.root);
     delete scene.root;
     scene.root = nullptr;
     scene.selectedCount = 0;
@@ -154,7 +193,7 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
                                     valenceOptions_.begin() + static_cast<std::ptrdiff_t>(option + node.valenceOptions));
         option += node.valenceOptions;
         atom->children.reserve(static_cast<std::size_t>(node.childSlots));
-        CreateAtomSphere(device, atom);
+        spheres.give(atom, device);
         SelectCloudMeshes(atom, device);
         made[i] = atom;
         if (node.childSlots > 0) open.emplace_back(atom, node.childSlots);
