@@ -26,12 +26,16 @@ bool sameBits(const T& a, const T& b) {
 
 bool sameColour(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b) { return sameBits(a, b); }
 
+// Drawing sets the diffuse alpha and the power of every atom it draws: neither is the molecule's.
+bool sameMaterial(const D3DMATERIAL8& a, const D3DMATERIAL8& b) {
+    return sameBits(a.Diffuse.r, b.Diffuse.r) && sameBits(a.Diffuse.g, b.Diffuse.g) &&
+           sameBits(a.Diffuse.b, b.Diffuse.b) && sameColour(a.Ambient, b.Ambient) && sameColour(a.Specular, b.Specular);
+}
+
 bool sameNode(const MoleculeSnapshot::Node& a, const MoleculeSnapshot::Node& b) {
     if (a.present != b.present) return false;
     if (!a.present) return true;
-    return sameBits(a.record, b.record) && sameColour(a.material.Diffuse, b.material.Diffuse) &&
-           sameColour(a.material.Ambient, b.material.Ambient) && sameColour(a.material.Specular, b.material.Specular) &&
-           sameBits(a.material.Power, b.material.Power) && sameBits(a.size, b.size) &&
+    return sameBits(a.record, b.record) && sameMaterial(a.material, b.material) && sameBits(a.size, b.size) &&
            sameBits(a.localOffset, b.localOffset) && sameBits(a.worldPosition, b.worldPosition) &&
            sameBits(a.localRotation, b.localRotation) && sameBits(a.baseRotation, b.baseRotation) &&
            sameBits(a.worldRotation, b.worldRotation) && a.childSlots == b.childSlots &&

@@ -189,6 +189,7 @@ const Command kCommands[] = {
     {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
     {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
     {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
+    {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
 };
 
 }  // namespace

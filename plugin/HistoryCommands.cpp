@@ -57,10 +57,25 @@ HistoryRecorder::~HistoryRecorder() {
     if (edit_ && plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
 }
 
+namespace {
+
+// The molecule that comes back has nothing selected; a host showing a selection is told.
+template <typename Step>
+void takeStep(PluginObject& plugin, Step step) {
+    const bool selected = plugin.scene->selectedCount > 0;
+    if (!step()) return;
+    if (selected) notifyHost(plugin.scene, "noselected", "");
+    notifyHistory(plugin);
+}
+
+}  // namespace
+
 void undoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
-    if (plugin.history.undo(*plugin.scene, device)) notifyHistory(plugin);
+    takeStep(plugin, [&] { return plugin.history.undo(*plugin.scene, device); });
 }
 
 void redoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
-    if (plugin.history.redo(*plugin.scene, device)) notifyHistory(plugin);
+    takeStep(plugin, [&] { return plugin.history.redo(*plugin.scene, device); });
 }
+
+void historyCommand(PluginObject& plugin) { notifyHistory(plugin); }

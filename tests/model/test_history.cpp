@@ -389,18 +389,39 @@ TEST_F(History, StepsEndAtBothEndsAndANewEditDropsRedo) {
 }
 
 // The events the host learns the counts from follow the gate: an add-mode click tells, a
-// host-driven "addatom" runs silent and tells nothing, "undo" and "redo" tell.
+// host-driven "addatom" runs silent and tells nothing ("gethistory" asks), "undo" and
+// "redo" tell. A ring's closing node is no atom.
 TEST_F(History, TheHistoryEventFollowsTheGate) {
     cmd("addatom", "-1:5");
     cmd("addatom", "0:5");
     frame();
     EXPECT_TRUE(historyEvents().empty());
+    cmd("gethistory");
+    EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 2 0 2"}));
+    engine().events().clearLines();
     click(centre(1), 0);
-    EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 3 0 3"}));
+    cmd("cycle3");
+    click(centre(0));
+    EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 3 0 3", "onHistory 4 0 6"}));
     engine().events().clearLines();
     cmd("undo");
     cmd("redo");
-    EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 2 1 2", "onHistory 3 0 3"}));
+    EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 3 1 3", "onHistory 4 0 6"}));
+}
+
+TEST_F(History, AnUndoThatClearsTheSelectionSaysSo) {
+    cmd("addatom", "-1:5");
+    cmd("addatom", "0:5");
+    frame();
+    cmd("selatomsmode");
+    click(centre(1));
+    ASSERT_EQ(scene->selectedCount, 1);
+    engine().events().clearLines();
+    cmd("undo");
+    EXPECT_EQ(scene->selectedCount, 0);
+    EXPECT_EQ(engine().events().lines(), (std::vector<std::string>{"noselected", "onHistory 1 1 1"}));
+    cmd("redo");
+    EXPECT_EQ(engine().events().lines().back(), "onHistory 2 0 2");
 }
 
 TEST_F(History, ManyEditsKeepTheLastTwoHundred) {
