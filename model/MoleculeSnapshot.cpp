@@ -32,6 +32,8 @@ bool sameMaterial(const D3DMATERIAL8& a, const D3DMATERIAL8& b) {
            sameBits(a.Diffuse.b, b.Diffuse.b) && sameColour(a.Ambient, b.Ambient) && sameColour(a.Specular, b.Specular);
 }
 
+// The hand-turn mark alone is no step: a refused turn of a double link sets it and shows
+// nothing. It comes back with the snapshot all the same.
 bool sameNode(const MoleculeSnapshot::Node& a, const MoleculeSnapshot::Node& b) {
     if (a.present != b.present) return false;
     if (!a.present) return true;
@@ -41,7 +43,7 @@ bool sameNode(const MoleculeSnapshot::Node& a, const MoleculeSnapshot::Node& b) 
            sameBits(a.worldRotation, b.worldRotation) && a.childSlots == b.childSlots &&
            a.fusedPartner == b.fusedPartner && a.nameLabel == b.nameLabel && a.chargeLabel == b.chargeLabel &&
            a.lengthLabel == b.lengthLabel && a.ringRole == b.ringRole && a.valenceOptions == b.valenceOptions &&
-           a.fixed == b.fixed && a.flipped == b.flipped;
+           a.flipped == b.flipped;
 }
 
 // Pre-order over every child slot, empty ones included. Without recursion, as a chain

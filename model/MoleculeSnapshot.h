@@ -51,7 +51,7 @@ public:
     void restore(MoleculeScene& scene, IDirect3DDevice8* device) const;
 
     // The same molecule: every saved and every geometric field alike. Highlights, screen
-    // places, the framing and values computed on demand do not count.
+    // places, the framing, the hand-turn marks and values computed on demand do not count.
     bool sameMolecule(const MoleculeSnapshot& other) const;
 
     int atomCount() const;  // atoms only: a ring's closing node is none
