@@ -47,7 +47,8 @@ HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) : pl
         if (plugin.history.endDrag(scene)) notifyHistory(plugin);
         plugin.history.beginEdit(scene);
     } else if (std::strcmp(command, "st_moved") == 0) {
-        plugin.history.dragMoved(scene);
+        // Only a pressed pointer drags: a view style chosen while it hovers is no step.
+        if (plugin.tracker.isPressed()) plugin.history.dragMoved(scene);
     } else if (std::strcmp(command, "st_up") == 0) {
         if (plugin.history.endDrag(scene)) notifyHistory(plugin);
     }

@@ -339,6 +339,8 @@ TEST_F(History, RefusedEditsAndOtherCommandsTakeNoStep) {
     build();
     const std::size_t steps = undoCount();
     engine().events().clearLines();
+    move(Pt{30, 30});  // the pointer over the view, not pressed
+    cmd("fullmodel");  // link lengths of the style, not an edit
     cmd("ballandstics");
     cmd("drawnames");
     cmd("rotate", "y:0.5");
