@@ -227,13 +227,6 @@ bool MoleculeSnapshot::sameMolecule(const MoleculeSnapshot& other) const {
     return true;
 }
 
-int MoleculeSnapshot::atomCount() const {
-    int count = 0;
-    for (const Node& node : nodes_)
-        if (node.present && node.ringRole != RingRole::Closure) ++count;
-    return count;
-}
-
 std::size_t MoleculeSnapshot::bytes() const {
     return sizeof(MoleculeSnapshot) + nodes_.capacity() * sizeof(Node) +
            valenceOptions_.capacity() * sizeof(ValenceOption);

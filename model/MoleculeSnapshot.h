@@ -45,16 +45,14 @@ public:
     static MoleculeSnapshot take(const MoleculeScene& scene);
 
     // Replaces the scene's molecule and its framing by the snapshot's. Selection and hover
-    // start afresh;
-    // meshes are made for the device, with the scene's cross-clouds setting; a view style
-    // changed since the snapshot was taken is applied to the molecule that comes back.
+    // start afresh; meshes are made for the device, with the scene's cross-clouds setting;
+    // a view style changed since the snapshot was taken is applied to what comes back.
     void restore(MoleculeScene& scene, IDirect3DDevice8* device) const;
 
     // The same molecule: every saved and every geometric field alike. Highlights, screen
     // places, the framing, the hand-turn marks and values computed on demand do not count.
     bool sameMolecule(const MoleculeSnapshot& other) const;
 
-    int atomCount() const;  // atoms only: a ring's closing node is none
     std::size_t bytes() const;
 
 private:
