@@ -361,6 +361,32 @@ TEST_F(History, RefusedEditsAndOtherCommandsTakeNoStep) {
     EXPECT_TRUE(historyEvents().empty());
 }
 
+// A view style chosen after the edit holds for the molecule the undo brings back: its link
+// lengths and effect kinds are the style's, as if the style had been chosen before the edit.
+// Built twice the same way, so that a style chosen and left again is not in the way; the
+// framing of the two builds may differ, so the screen places are left out.
+TEST_F(History, AnUndoTakesTheViewStyleInForce) {
+    auto fresh = [this] {
+        cmd("ballandstics");
+        cmd("deleteatom", "0");
+        build();
+    };
+    for (const char* style : {"fullmodel", "showeffects"}) {
+        SCOPED_TRACE(style);
+        fresh();
+        cmd(style);
+        Molecule styled = state();
+        fresh();
+        cmd("addatom", "0:7");
+        cmd(style);
+        cmd("undo");
+        Molecule now = state();
+        now.coords.clear();
+        styled.coords.clear();
+        EXPECT_EQ(now, styled) << difference(now, styled);
+    }
+}
+
 TEST_F(History, StepsEndAtBothEndsAndANewEditDropsRedo) {
     cmd("addatomsmode");
     click(Pt{100, 100});  // the root, on empty space
