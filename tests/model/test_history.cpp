@@ -366,10 +366,12 @@ TEST_F(History, RefusedEditsAndOtherCommandsTakeNoStep) {
 // Built twice the same way, so that a style chosen and left again is not in the way; the
 // framing of the two builds may differ, so the screen places are left out.
 TEST_F(History, AnUndoTakesTheViewStyleInForce) {
+    // A double link gives the effects style something to show.
     auto fresh = [this] {
         cmd("ballandstics");
         cmd("deleteatom", "0");
         build();
+        cmd("changelink", "1:2");
     };
     for (const char* style : {"fullmodel", "showeffects"}) {
         SCOPED_TRACE(style);
