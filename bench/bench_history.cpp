@@ -1,6 +1,6 @@
 // The edit history on alkanes of 20 to 200 atoms: what one snapshot of the molecule costs
 // to take and to keep (bytes per step), and one "undo" of a step, the whole molecule
-// rebuilt from its snapshot, spheres included.
+// rebuilt from its snapshot, spheres included, and with the cloud meshes loaded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "model/MoleculeScene.h"
 #include "model/MoleculeSnapshot.h"
 #include "plugin/PointerTracker.h"
+#include "render/CloudMeshes.h"
 
 namespace {
 
@@ -27,8 +28,10 @@ struct Editor {
 };
 
 // A zigzag of carbons, then hydrogens wherever they fit, until there are `atoms` atoms.
-std::unique_ptr<Editor> alkane(int atoms) {
+// With clouds, every link gets its cloud copies from the host's buffers, as in a cloud view.
+std::unique_ptr<Editor> alkane(int atoms, bool clouds = false) {
     auto e = std::make_unique<Editor>();
+    if (clouds) LoadCloudMeshes(&e->scene, ORVEX_CLOUDS_DIR);
     std::vector<AtomNode*> carbons{addAtom(&e->scene, nullptr, Carbon, &e->device, false)};
     const int wanted = atoms / 3;
     while (static_cast<int>(carbons.size()) < wanted)
@@ -52,8 +55,8 @@ void takeSnapshot(benchmark::State& state) {
 }
 
 // The step undone: one hydrogen taken off the first carbon.
-void undoStep(benchmark::State& state) {
-    std::unique_ptr<Editor> e = alkane(static_cast<int>(state.range(0)));
+void undoStep(benchmark::State& state, bool clouds) {
+    std::unique_ptr<Editor> e = alkane(static_cast<int>(state.range(0)), clouds);
     AtomNode* carbon = e->scene.root;
     e->history.beginEdit(e->scene);
     AtomNode* last = carbon->children.back();
@@ -72,6 +75,7 @@ void undoStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(takeSnapshot)->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(undoStep)->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(undoStep, spheres, false)->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(undoStep, clouds, true)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

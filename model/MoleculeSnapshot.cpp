@@ -1,6 +1,7 @@
 #include "model/MoleculeSnapshot.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "d3d8/d3dx8.h"
@@ -12,6 +13,7 @@
 #include "render/AtomSphere.h"
 #include "render/CloudColours.h"
 #include "render/CloudMeshes.h"
+#include "render/MeshBuffers.h"
 #include "render/ViewStyle.h"
 
 namespace {
@@ -98,6 +100,66 @@ private:
     std::vector<std::pair<double, std::vector<ID3DXMesh*>>> shelves_;
 };
 
+// The cloud copies of the molecule that goes, by the kind and cross-clouds setting they were
+// made for. A copy differs from a fresh one only in its colours, which every cloud style
+// sets afresh for the whole molecule.
+class CloudPool {
+public:
+    CloudPool(MoleculeScene& scene, AtomNode* root) : scene_(scene) {
+        walkSlots(root, [this](AtomNode* atom) {
+            if (atom == nullptr || atom->state.ownCloud == nullptr) return;
+            copies_.push_back(Copies{atom->record.cloudKind, atom->record.cloudCross, atom->state.ownCloud,
+                                     atom->state.parentCloud});
+            atom->state.ownCloud = nullptr;
+            atom->state.parentCloud = nullptr;
+        });
+    }
+    ~CloudPool() {
+        for (const Copies& c : copies_) {
+            if (c.parentSide != c.own) delete c.parentSide;
+            delete c.own;
+        }
+    }
+    CloudPool(const CloudPool&) = delete;
+    CloudPool& operator=(const CloudPool&) = delete;
+
+    // What SelectCloudMeshes would make, from the pool where it holds the same.
+    void give(AtomNode* atom, IDirect3DDevice8* device) {
+        if (atom->parent == nullptr) return;
+        const int cross = scene_.crossClouds;
+        const CloudChoice choice = ChooseCloudMeshes(atom->record.orbitalBlock, atom->parent->record.orbitalBlock, cross);
+        const MeshBuffers* own = entry(choice.own);
+        const MeshBuffers* parentSide = entry(choice.parentSide);
+        for (auto it = copies_.begin(); own && it != copies_.end(); ++it) {
+            if (it->kind != choice.tag || it->cross != cross || it->own->capacity != own->capacity ||
+                (it->parentSide != nullptr) != (parentSide != nullptr))
+                continue;
+            atom->record.cloudKind = choice.tag;
+            atom->record.cloudCross = cross;
+            atom->state.ownCloud = it->own;
+            atom->state.parentCloud = it->parentSide;
+            *it = copies_.back();
+            copies_.pop_back();
+            return;
+        }
+        SelectCloudMeshes(atom, device);
+    }
+
+private:
+    struct Copies {
+        std::int32_t kind;
+        std::int32_t cross;
+        MeshBuffers* own;
+        MeshBuffers* parentSide;
+    };
+    const MeshBuffers* entry(int index) const {
+        constexpr int entries = static_cast<int>(std::extent_v<decltype(MoleculeScene::cloudMeshes)>);
+        return index >= 0 && index < entries ? scene_.cloudMeshes[index] : nullptr;
+    }
+    MoleculeScene& scene_;
+    std::vector<Copies> copies_;
+};
+
 void recolour(AtomNode* atom, void* scene) {
     if (atom->parent) ColourClouds(static_cast<MoleculeScene*>(scene), atom);
 }
@@ -160,6 +222,7 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
     foundNode = nullptr;
     scene.drawItems.clear();
     SpherePool spheres(scene.root);
+    CloudPool clouds(scene, scene.root);
     delete scene.root;
     scene.root = nullptr;
     scene.selectedCount = 0;
@@ -200,7 +263,7 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
         option += node.valenceOptions;
         atom->children.reserve(static_cast<std::size_t>(node.childSlots));
         spheres.give(atom, device);
-        SelectCloudMeshes(atom, device);
+        clouds.give(atom, device);
         made[i] = atom;
         if (node.childSlots > 0) open.emplace_back(atom, node.childSlots);
     }

@@ -22,6 +22,9 @@
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
+#include "render/CloudMeshes.h"
+#include "render/MeshBuffers.h"
+#include "vireo/Vireo.h"
 
 namespace {
 
@@ -387,6 +390,44 @@ TEST_F(History, AnUndoTakesTheViewStyleInForce) {
         styled.coords.clear();
         EXPECT_EQ(now, styled) << difference(now, styled);
     }
+}
+
+// With the cloud meshes loaded and a cloud style shown, every atom's cloud copies come back
+// with the vertices and colours they had.
+TEST_F(History, CloudsComeBackAsTheyWere) {
+    instance->set_owner(&engine().owner());
+    engine().owner().setProperty("clouds", ORVEX_CLOUDS_DIR);
+    object->properties_changed(0);
+    ASSERT_NE(scene->cloudMeshes[0], nullptr);
+    build();
+    cmd("changelink", "1:2");
+    cmd("showeffects");
+    auto clouds = [this] {
+        std::vector<std::string> out;
+        irenderer* renderer = get_irenderer();
+        for (int i = 0; AtomNode* a = atom(i); ++i)
+            for (const MeshBuffers* mesh : {a->state.ownCloud, a->state.parentCloud}) {
+                void* data = nullptr;
+                if (mesh == nullptr || !renderer->lock_buffer(mesh->bufferB, 0, &data) || data == nullptr) {
+                    out.emplace_back();
+                    continue;
+                }
+                out.emplace_back(static_cast<const char*>(data), mesh->capacity * sizeof(CloudVertex));
+                renderer->unlock_buffer(mesh->bufferB);
+            }
+        return out;
+    };
+    const std::vector<std::string> before = clouds();
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(before[2].empty());
+    const Molecule molecule = state();
+    cmd("addatom", "0:7");
+    cmd("undo");
+    EXPECT_TRUE(clouds() == before);
+    EXPECT_EQ(state(), molecule);
+    cmd("redo");
+    cmd("undo");
+    EXPECT_TRUE(clouds() == before);
 }
 
 TEST_F(History, StepsEndAtBothEndsAndANewEditDropsRedo) {
