@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ struct FrameCounter {
 };
 
 FrameCounter* counter = nullptr;
+std::function<void()> duringDialog;  // what the host does while its dialog is open
 std::atomic<int> dialogsWithoutFrame{0};
 std::atomic<int> dialogsAsked{0};
 
@@ -50,6 +52,7 @@ std::atomic<int> dialogsAsked{0};
 BOOL answerAfterAFrame(OPENFILENAMEA* dialog, vireo::DialogRequest::Kind kind) {
     ++dialogsAsked;
     if (counter && !counter->waitForNext()) ++dialogsWithoutFrame;
+    if (duringDialog) duringDialog();
     return vireo::Engine::instance().dialogs().answer(dialog, kind);
 }
 
@@ -198,6 +201,36 @@ TEST_F(HostThreads, FramesOnOneThreadEditsOnAnotherNeitherRaceNorStall) {
     ASSERT_NE(fixture->object->scene, nullptr);
     EXPECT_NE(fixture->object->scene->root, nullptr);
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// While the lock is let go another thread may destroy the object or its scene: the
+// command then does nothing at all.
+TEST_F(HostThreads, ACommandWhoseObjectWentAwayDuringItsDialogDoesNothing) {
+    const std::string file = (folder / "never.ovx").string();
+    struct Case {
+        const char* name;
+        std::function<void(PluginFixture&)> away;
+        bool objectLeft;  // destroy(0) leaves the object to be released
+    };
+    const Case cases[] = {
+        {"the object destroyed", [](PluginFixture& f) { DestroyInstance(f.id); }, false},
+        {"its scene torn down", [](PluginFixture& f) { f.object->destroy(0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture->command(u"setxml", u"<atom type=\"c\"/>");
+        fixture->sink.events.clear();
+        PluginFixture& f = *fixture;
+        duringDialog = [&] { std::thread([&] { c.away(f); }).join(); };
+        vireo::Engine::instance().dialogs().queueAnswer(file);
+        fixture->command(u"savelib");
+        duringDialog = nullptr;
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(fixture->sink.events.empty());
+        if (c.objectLeft) fixture->object->release();
+        // Its own DestroyInstance then finds nothing left to destroy.
+        fixture = std::make_unique<PluginFixture>(fixture->id + 1);
+    }
 }
 
 }  // namespace
