@@ -950,6 +950,7 @@ TEST_F(MoleculeFiles, TheEditorStopsAtTheBoundTheLoaderAccepts) {
     ASSERT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(MaxMoleculeNodes));
     events().clear();
     EXPECT_EQ(addAtom(scene(), atom, H, device(), false), nullptr);
+    EXPECT_EQ(events(), Events{"onWarning 7"});
     deleteAtom(scene(), atom->children.back(), device());
     events().clear();
     // A ring needs four nodes where one is left: refused whole.
