@@ -15,7 +15,7 @@ namespace {
 const char* const kEditCommands[] = {
     "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
     "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
-    "setpluscharge", "loadxml",      "setxml",       "loadlib",    "setsmiles", "loadmol",
+    "setpluscharge", "loadxml",      "setxml",       "setsmiles",
 };
 
 bool isEdit(const char* command) {
@@ -39,23 +39,26 @@ void notifyHistory(PluginObject& plugin) {
 
 }  // namespace
 
-HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) : plugin_(plugin) {
+EditStep::EditStep(PluginObject& plugin) : plugin_(plugin) {
     MoleculeScene& scene = *plugin.scene;
-    if (isEdit(command)) {
-        edit_ = true;
-        // An open drag ends here; its step is told before the edit's own.
-        if (plugin.history.endDrag(scene)) notifyHistory(plugin);
-        plugin.history.beginEdit(scene);
-    } else if (std::strcmp(command, "st_moved") == 0) {
-        // Only a pressed pointer drags: a view style chosen while it hovers is no step.
-        if (plugin.tracker.isPressed()) plugin.history.dragMoved(scene);
-    } else if (std::strcmp(command, "st_up") == 0) {
-        if (plugin.history.endDrag(scene)) notifyHistory(plugin);
-    }
+    // An open drag ends here; its step is told before the edit's own.
+    if (plugin.history.endDrag(scene)) notifyHistory(plugin);
+    plugin.history.beginEdit(scene);
 }
 
-HistoryRecorder::~HistoryRecorder() {
-    if (edit_ && plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
+EditStep::~EditStep() {
+    if (plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
+}
+
+HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) {
+    if (isEdit(command)) {
+        edit_.emplace(plugin);
+    } else if (std::strcmp(command, "st_moved") == 0) {
+        // Only a pressed pointer drags: a view style chosen while it hovers is no step.
+        if (plugin.tracker.isPressed()) plugin.history.dragMoved(*plugin.scene);
+    } else if (std::strcmp(command, "st_up") == 0) {
+        if (plugin.history.endDrag(*plugin.scene)) notifyHistory(plugin);
+    }
 }
 
 namespace {

@@ -2,23 +2,42 @@
 // "onHistory", which tells the host how many steps there are each way and how many atoms.
 #pragma once
 
+#include <optional>
+
 #include "d3d8/d3d8.h"
 
 class PluginObject;
 
-// Brackets one command. An edit command becomes one step when it changes the molecule; a
-// pointer move may open a drag step and the release closes it. "onHistory" follows each
-// step taken, through the event gate as the command's own events do.
+// One edit as one step: the molecule before it becomes a step when the edit changed it, and
+// "onHistory" follows, through the event gate as the edit's own events do.
+class EditStep {
+public:
+    explicit EditStep(PluginObject& plugin);
+    ~EditStep();
+    EditStep(const EditStep&) = delete;
+    EditStep& operator=(const EditStep&) = delete;
+
+private:
+    PluginObject& plugin_;
+};
+
+template <typename Edit>
+void recordEdit(PluginObject& plugin, Edit&& edit) {
+    EditStep step(plugin);
+    edit();
+}
+
+// Brackets one command: an edit command is one EditStep; a pointer move may open a drag step
+// and the release closes it. A command that asks a file dialog first records its edit itself
+// (recordEdit), once the dialog is answered: the lock is let go meanwhile.
 class HistoryRecorder {
 public:
     HistoryRecorder(PluginObject& plugin, const char* command);
-    ~HistoryRecorder();
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 
 private:
-    PluginObject& plugin_;
-    bool edit_ = false;
+    std::optional<EditStep> edit_;
 };
 
 // "undo" and "redo": nothing, and no event, when there is no step that way. A selection
