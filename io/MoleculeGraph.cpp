@@ -14,8 +14,9 @@ std::vector<int> usualValences(const std::string& e, int charge) {
         if (e == "C") return {4};
         if (e == "N") return {3};
         if (e == "O") return {2};
-        if (e == "P") return {3, 5};
-        if (e == "S") return {2, 4, 6};
+        if (e == "P" || e == "As") return {3, 5};
+        if (e == "S" || e == "Se") return {2, 4, 6};
+        if (e == "Si" || e == "Ge") return {4};
         if (e == "F" || e == "Cl" || e == "Br" || e == "I" || e == "H") return {1};
         return {};
     }
@@ -36,9 +37,11 @@ std::vector<int> usualValences(const std::string& e, int charge) {
 }
 
 int impliedHydrogens(const std::string& element, int charge, int bondUnits, bool aromatic) {
-    const int used = bondUnits + (aromatic ? 1 : 0);
-    for (int valence : usualValences(element, charge))
-        if (valence >= used) return valence - used;
+    for (int valence : usualValences(element, charge)) {
+        if (valence < bondUnits) continue;
+        // An aromatic atom that has room takes one unit of it in a ring double bond.
+        return valence - bondUnits - (aromatic && valence > bondUnits ? 1 : 0);
+    }
     return 0;
 }
 

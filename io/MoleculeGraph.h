@@ -33,7 +33,7 @@ std::vector<int> usualValences(const std::string& element, int charge);
 
 // Hydrogens an atom with this sum of bond orders carries when the format leaves them
 // unwritten: the smallest usual valence that holds the bonds, minus them. An aromatic atom
-// counts one more unit for its share of the ring's double bonds.
+// with room left gives one unit of it to the ring's double bonds.
 int impliedHydrogens(const std::string& element, int charge, int bondUnits, bool aromatic);
 
 // Sum of the atom's bond orders (aromatic bonds 1).

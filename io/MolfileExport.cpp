@@ -14,6 +14,7 @@
 #include "geometry/WorldUpdate.h"
 #include "io/FileReplace.h"
 #include "io/FormalCharge.h"
+#include "io/MoleculeGraph.h"
 #include "io/MoleculeFile.h"
 #include "model/AtomNode.h"
 #include "model/Elements.h"
@@ -36,6 +37,7 @@ constexpr int ChargesPerLine = 8;
 struct MolAtom {
     const char* symbol;
     int charge;
+    int valence;  // the valence column: 0 unwritten, 15 no bonds
     double x, y, z;
     const AtomNode* node;  // the node that is this atom
 };
@@ -122,7 +124,7 @@ private:
 
     void add(AtomNode* node) {
         if (isIndependentAtom(node)) {
-            atoms.push_back({molSymbol(node->record.element), 0, 0, 0, 0, node});
+            atoms.push_back({molSymbol(node->record.element), 0, 0, 0, 0, 0, node});
             numbers_[node] = static_cast<int>(atoms.size());
         }
         if (node->parent) linked_.push_back(node);
@@ -151,13 +153,20 @@ private:
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             const AtomRecord& r = atoms[i].node->record;
             atoms[i].charge = r.charge + codeCharge(r.element, units[i], bonded[i]) + protons[i];
+            // Readers fill an atom up to its usual valence with hydrogens; one that has
+            // fewer bonds (a lone selenium, a radical) says how many it has.
+            const int all = units[i] + protons[i];
+            const std::vector<int> usual = usualValences(atoms[i].symbol, atoms[i].charge);
+            if (!usual.empty() && std::find(usual.begin(), usual.end(), all) == usual.end() && all < usual.back())
+                atoms[i].valence = all == 0 ? 15 : all;
         }
     }
 
     // Directions as drawn, lengths as the labels show them. A ring system (atoms joined by
-    // bonds that lie on cycles) keeps its drawn shape, scaled as a whole by the factor that
-    // fits its bonds' label lengths best, so every ring closes; a bond on no cycle takes
-    // its label length exactly.
+    // bonds that lie on cycles) starts from its drawn shape, scaled as a whole by the factor
+    // that fits its bonds' label lengths best, and is then relaxed onto those lengths; its
+    // atoms are placed, not its links, so every ring closes. A bond on no cycle takes its
+    // label length exactly, along the drawn direction.
     void place() {
         const std::size_t n = atoms.size();
         std::vector<Vec> drawn(n);
@@ -222,6 +231,7 @@ private:
                 done[j] = true;
                 queue.push_back(static_cast<int>(j));
             }
+            relax(out, system, onCycle, atom);
         };
         for (std::size_t first = 0; first < n; ++first) {
             if (done[first]) continue;
@@ -243,6 +253,34 @@ private:
             atoms[i].x = out[i].x;
             atoms[i].y = out[i].y;
             atoms[i].z = out[i].z;
+        }
+    }
+
+    // The drawn ring, scaled, still has the links of unlike atoms (C-S, C-N) at the
+    // proportions of the drawing; moving the two ends of each ring bond toward its label
+    // length in turn, a few hundred rounds, brings every one to it while the ring stays
+    // closed and near its drawn shape. The atom the system hangs on stays where it is.
+    void relax(std::vector<Vec>& out, const std::vector<int>& system, const std::vector<bool>& onCycle, int fixed) const {
+        constexpr int Rounds = 300;
+        std::vector<int> ring;
+        for (std::size_t k = 0; k < bonds.size(); ++k)
+            if (onCycle[k] && system[bonds[k].first - 1] == system[fixed]) ring.push_back(static_cast<int>(k));
+        for (int round = 0; round < Rounds; ++round) {
+            for (int k : ring) {
+                const int p = bonds[k].first - 1, q = bonds[k].second - 1;
+                const Vec between = out[q] - out[p];
+                const double d = between.length();
+                if (d <= 0) continue;
+                const Vec step = between * ((d - bonds[k].length) / d);
+                if (p == fixed) {
+                    out[q] = out[q] - step;
+                } else if (q == fixed) {
+                    out[p] = out[p] + step;
+                } else {
+                    out[p] = out[p] + step * 0.5;
+                    out[q] = out[q] - step * 0.5;
+                }
+            }
         }
     }
 
@@ -333,7 +371,8 @@ bool molfileText(MoleculeScene* scene, const std::string& title, std::string& te
     out += formatted("%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", static_cast<int>(builder.atoms.size()),
                      static_cast<int>(builder.bonds.size()));
     for (const MolAtom& a : builder.atoms)
-        out += formatted("%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", a.x, a.y, a.z, a.symbol);
+        out += formatted("%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\n", a.x, a.y, a.z, a.symbol,
+                         a.valence);
     for (const MolBond& b : builder.bonds) out += formatted("%3d%3d%3d  0\n", b.first, b.second, b.order);
 
     // Charges in property lines, which readers take over the atom block's coded field.

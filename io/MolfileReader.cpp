@@ -1,5 +1,6 @@
 #include "io/MolfileReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -108,6 +109,10 @@ private:
             if (line.size() > 36 && !fieldNumber(line, 36, 3, code, true)) return failLine(i, "the charge column is not a number");
             if (code == 4) return failLine(i, "radicals cannot be built");
             atom.charge = code >= 1 && code <= 7 && code != 4 ? 4 - code : 0;
+            int valence = 0;
+            if (line.size() > 48 && !fieldNumber(line, 48, 3, valence, true)) return failLine(i, "the valence column is not a number");
+            if (valence < 0 || valence > 15) return failLine(i, "the valence column is out of range");
+            valences_.push_back(valence == 15 ? 0 : valence == 0 ? -1 : valence);
             graph_.atoms.push_back(atom);
         }
         for (std::size_t i = firstBond; i < firstProperty; ++i) {
@@ -211,17 +216,25 @@ private:
                 if (graph_.atoms.size() >= static_cast<std::size_t>(atoms)) return failLine(lineNumber, "more atoms than counted");
                 GraphAtom atom;
                 atom.symbol = symbol;
+                int valence = -1;
                 for (std::string field; in >> field;) {
                     if (field.rfind("CHG=", 0) == 0) {
                         int value = 0;
                         if (!fieldNumber(field, 4, field.size(), value) || value < -15 || value > 15)
                             return failLine(lineNumber, "the charge is not a number");
                         atom.charge = value;
+                    } else if (field.rfind("VAL=", 0) == 0) {
+                        int written = 0;
+                        if (!fieldNumber(field, 4, field.size(), written) || written < -1 || written > 14)
+                            return failLine(lineNumber, "the valence is not a number");
+                        // -1 is no bond at all, 0 no valence written.
+                        valence = written == -1 ? 0 : written == 0 ? -1 : written;
                     } else if (field.rfind("RAD=", 0) == 0 && field != "RAD=0") {
                         return failLine(lineNumber, "radicals cannot be built");
                     }
                 }
                 numbers[index] = static_cast<int>(graph_.atoms.size());
+                valences_.push_back(valence);
                 graph_.atoms.push_back(atom);
             } else if (block == Block::Bond) {
                 int index = 0, type = 0, a = 0, b = 0;
@@ -271,7 +284,15 @@ private:
             GraphAtom& atom = graph_.atoms[i];
             for (const GraphBond& bond : graph_.bonds)
                 if (bond.aromatic && (bond.a == static_cast<int>(i) || bond.b == static_cast<int>(i))) atom.aromatic = true;
-            atom.hydrogens = impliedHydrogens(atom.symbol, atom.charge, bondUnits(graph_, static_cast<int>(i)), atom.aromatic);
+            const int units = bondUnits(graph_, static_cast<int>(i));
+            // A written valence says how many hydrogens make it up; on aromatic bonds one unit
+            // of it goes to a ring double bond (pyridinium), which a carbanion written on
+            // aromatic bonds does not take: such files should be written Kekulised.
+            if (valences_[i] >= 0) {
+                atom.hydrogens = std::max(0, valences_[i] - units - (atom.aromatic ? 1 : 0));
+            } else {
+                atom.hydrogens = impliedHydrogens(atom.symbol, atom.charge, units, atom.aromatic);
+            }
         }
         return true;
     }
@@ -279,6 +300,7 @@ private:
     const std::vector<std::string>& lines_;
     MoleculeGraph& graph_;
     std::string& problem_;
+    std::vector<int> valences_;  // per atom: the written valence, -1 when none is written
 };
 
 }  // namespace
