@@ -41,7 +41,9 @@ int largestValence(int code) {
     elementTemplate(code, record, state);
     std::vector<ValenceOption> options;
     elementValenceOptions(code, options);
-    int largest = maximumValence(record);
+    // An element with options takes links only as far as its largest option goes.
+    if (options.empty()) return maximumValence(record);
+    int largest = 0;
     for (const ValenceOption& option : options) largest = std::max(largest, option.valence);
     return largest;
 }
