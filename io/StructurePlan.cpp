@@ -10,13 +10,12 @@
 #include "model/Elements.h"
 #include "model/NodeState.h"
 #include "model/ValenceOption.h"
-#include "model/Valence.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr int Hydrogen = 0, Proton = 1, Nitrogen = 6, Oxygen = 7, Oxide = 8, Marker = 41, Nitrogen4 = 42,
+constexpr int Proton = 1, Oxide = 8, Marker = 41, Nitrogen4 = 42,
               Oxygen3 = 43;
 constexpr int MaxCharge = 5;
 constexpr int MinRing = 3, MaxRing = 6;
@@ -42,7 +41,7 @@ int largestValence(int code) {
     std::vector<ValenceOption> options;
     elementValenceOptions(code, options);
     // An element with options takes links only as far as its largest option goes.
-    if (options.empty()) return maximumValence(record);
+    if (options.empty()) return record.unpairedElectrons + 2 * (record.maxLonePairs - record.minLonePairs);
     int largest = 0;
     for (const ValenceOption& option : options) largest = std::max(largest, option.valence);
     return largest;
