@@ -2,7 +2,9 @@
 # SMILES to a 3D molfile as whole processes, side by side in one run: orvex-run
 # ("setsmiles", "savemol"), RDKit's embedding with force-field minimisation, and Open Babel's
 # --gen3d, for the molecules of bench_import (alkanes and a branched alkane of about 20, 50,
-# 100 and 200 atoms). Needs farm-bench, /usr/bin/python3 with RDKit, and obabel.
+# 100 and 200 atoms). Needs farm-bench, /usr/bin/python3 with RDKit, and obabel. Open Babel
+# runs "--gen3d fast" on one thread: its default runs a conformer search on every core that
+# takes tens of seconds even for hexane.
 # Usage: bench/compare_import.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -29,8 +31,8 @@ for atoms in 20 50 100 200; do
     echo "-- orvex-run vs RDKit embedding + force field"
     farm-bench -n "$runs" --timeout 600 --vs "/usr/bin/python3 $here/rdkit_embed.py $smiles $work/rdkit.mol" \
       -- "$build/orvex-run" --no-gl "$script" | grep -E 'wall' || true
-    echo "-- orvex-run vs obabel --gen3d"
-    farm-bench -n "$runs" --timeout 600 --vs "obabel -:$smiles -omol -O $work/obabel.mol --gen3d" \
+    echo "-- orvex-run vs obabel --gen3d fast"
+    OMP_NUM_THREADS=1 farm-bench -n "$runs" --timeout 600 --vs "obabel -:$smiles -omol -O $work/obabel.mol --gen3d fast" \
       -- "$build/orvex-run" --no-gl "$script" | grep -E 'wall' || true
   done
 done
