@@ -186,6 +186,28 @@ def refusals():
     return problems
 
 
+# Molecules built by hand with "addatom": protons on lone pairs and the charged codes must
+# read back as the ions they are.
+HAND_BUILT = [
+    ("ammonium_from_a_proton", "[NH4+]", ["addatom -1:6", "addatom 0:0", "addatom 0:0", "addatom 0:0", "addatom 0:1"]),
+    ("hydronium_from_a_proton", "[OH3+]", ["addatom -1:7", "addatom 0:0", "addatom 0:0", "addatom 0:1"]),
+    ("nitromethane_from_codes", "C[N+](=O)[O-]",
+     ["addatom -1:5", "addatom 0:42", "addatom 1:7", "changelink 2:2", "addatom 1:8", "addatom 0:0", "addatom 0:0",
+      "addatom 0:0"]),
+    ("dimethyloxonium_from_code_43", "C[OH+]C",
+     ["addatom -1:43", "addatom 0:0", "addatom 0:5", "addatom 0:5"] + ["addatom 2:0"] * 3 + ["addatom 6:0"] * 3),
+]
+
+
+def hand_built(worst):
+    problems = []
+    for name, smiles, commands in HAND_BUILT:
+        out = os.path.join(WORK, name + ".mol")
+        run(name, [f"cmd {c}" for c in commands] + [f"dialog {out}", "cmd savemol"])
+        problems += check_exported(name, out, canonical(Chem.MolFromSmiles(smiles)), worst)
+    return problems
+
+
 def main():
     entries = corpus()
     if len(entries) < 150:
@@ -199,6 +221,7 @@ def main():
         for found in pool.map(lambda e: molfile_case(e, worst), entries):
             problems += found
     problems += refusals()
+    problems += hand_built(worst)
     for p in problems:
         print(p)
     print(f"{len(entries)} molecules; worst ring bond {worst['ring']:.4f} Å from its label length, "
