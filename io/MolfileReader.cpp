@@ -204,6 +204,9 @@ private:
                 if (static_cast<std::size_t>(atoms) > MaxLoadedAtoms)
                     return fail("the molfile has " + std::to_string(atoms) + " atoms; at most " +
                                 std::to_string(MaxLoadedAtoms) + " can be built");
+                // No atom of the table takes more than six links.
+                if (static_cast<std::size_t>(bonds) > 3 * MaxLoadedAtoms)
+                    return failLine(lineNumber, "the counts entry gives " + std::to_string(bonds) + " bonds");
                 counted = true;
             } else if (block == Block::Atom) {
                 if (!counted) return failLine(lineNumber, "an atom comes before the counts");

@@ -1,8 +1,9 @@
 #include "io/SmilesReader.h"
 
-#include <cctype>
 #include <map>
 #include <vector>
+
+#include "io/MoleculeLimits.h"
 
 namespace orvex {
 
@@ -134,6 +135,9 @@ private:
     }
 
     bool placeAtom(GraphAtom atom, bool bracket) {
+        // Beyond what can be built; stopping here also keeps the reading itself short.
+        if (graph_.atoms.size() >= MaxLoadedAtoms)
+            return failAt("more than " + std::to_string(MaxLoadedAtoms) + " atoms");
         graph_.atoms.push_back(std::move(atom));
         bracketed_.push_back(bracket);
         const int index = static_cast<int>(graph_.atoms.size()) - 1;

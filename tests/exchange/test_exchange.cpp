@@ -121,6 +121,8 @@ TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
     std::string problem;
     orvex::MoleculeGraph graph;
     EXPECT_FALSE(orvex::readSmiles(std::string(orvex::MaxSmilesLength + 1, 'C'), graph, problem));
+    EXPECT_FALSE(orvex::readSmiles(std::string(513, 'C'), graph, problem));
+    EXPECT_TRUE(has(problem, "more than 512 atoms")) << problem;
 }
 
 TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
