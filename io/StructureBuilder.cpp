@@ -8,11 +8,11 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/Charges.h"
-#include "model/Deletion.h"
 #include "model/ElementChange.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
+#include "model/ScratchScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/HostNotifications.h"
 #include "vireo/Vireo.h"
@@ -114,67 +114,24 @@ private:
     int failed_ = 0;
 };
 
-// Builds the plan as the molecule; the scene must be empty.
-bool buildPlan(MoleculeScene* scene, const StructurePlan& plan, std::string& problem) {
-    scene->loading = 1;
-    PlanBuild build(scene, plan);
-    const bool built = build.run(problem);
-    clearHighlights(scene);
-    scene->loading = 0;
-    return built;
-}
-
-// What the trial build may change in the scene besides its tree.
-struct HeldBack {
-    explicit HeldBack(MoleculeScene* s)
-        : scene(s), root(s->root), hovered(s->hovered), pivot(s->pivot), selected(s->selectedCount),
-          fitFlags(s->fitFlags) {
-        s->root = nullptr;
-        s->hovered = nullptr;
-        s->pivot = nullptr;
-        s->selectedCount = 0;
-    }
-    void putBack() {
-        scene->root = root;
-        scene->hovered = hovered;
-        scene->pivot = pivot;
-        scene->selectedCount = selected;
-        scene->fitFlags = fitFlags;
-    }
-    MoleculeScene* scene;
-    AtomNode* root;
-    AtomNode* hovered;
-    AtomNode* pivot;
-    std::int32_t selected;
-    std::int32_t fitFlags;
-};
-
 }  // namespace
 
 bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::string& problem) {
     if (!scene || plan.steps.empty()) return false;
-    {
-        HeldBack held(scene);
-        bool built;
-        {
-            EventGateOff silence;
-            built = buildPlan(scene, plan, problem);
-            scene->loading = 1;
-            if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-            scene->loading = 0;
-        }
-        held.putBack();
-        if (!built) return false;
-    }
+    ScratchScene scratch(scene);
+    MoleculeScene* built = scratch.scene();
+    built->loading = 1;
+    PlanBuild build(built, plan);
+    const bool made = build.run(problem);
+    if (made && scratch.warned()) problem = "the editing operations refused the structure";
+    if (!made || scratch.warned()) return false;
+    clearHighlights(built);
     scene->loading = 1;
-    if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-    std::string again;
-    const bool built = buildPlan(scene, plan, again);
+    scratch.commit(hostDevice());
+    scene->loading = 0;
     optimizeStructure(scene, false);
     scene->fitFlags = FitAfterLoading;
-    // The trial made the same calls, so this cannot differ; should it, the host hears of it.
-    if (!built) problem = again;
-    return built;
+    return true;
 }
 
 void reportImportError(MoleculeScene* scene, const std::string& problem) {

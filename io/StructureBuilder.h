@@ -9,10 +9,10 @@ class MoleculeScene;
 
 namespace orvex {
 
-// First builds the plan aside, silently, with the old molecule held back; if any operation
-// refuses (problem then names the atom), the trial is thrown away and the old molecule is
-// put back exactly as it was: false. Otherwise the old molecule is deleted and the plan
-// built again with the usual events, then optimised and fitted: true.
+// Builds the plan aside (ScratchScene); if any operation refuses (problem then names the
+// atom), the build is dropped with its events and the molecule stays exactly as it was:
+// false. Otherwise the old molecule is deleted with its events, the built one takes its
+// place with the events of its build, and it is optimised and fitted: true.
 bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::string& problem);
 
 // The import's failure as the host hears it: "onWarning" 6, then "onImportError" with the

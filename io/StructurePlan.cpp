@@ -8,6 +8,7 @@
 #include "io/MoleculeLimits.h"
 #include "model/AtomRecord.h"
 #include "model/Elements.h"
+#include "model/MoleculeBound.h"
 #include "model/NodeState.h"
 #include "model/ValenceOption.h"
 
@@ -77,7 +78,7 @@ public:
         }
         for (std::size_t i = 0; i < visited_.size(); ++i)
             if (!visited_[i]) return fail(plan_.atoms[i].name + " is not bonded to the rest: a molecule must be one piece");
-        return depthFits();
+        return nodesFit() && depthFits();
     }
 
 private:
@@ -391,6 +392,17 @@ private:
                 if (!branch(q, atom)) return false;
             }
         }
+        return true;
+    }
+
+    // Each ring adds its closing node, a fused ring also the two nodes that stand for the
+    // shared atoms.
+    bool nodesFit() {
+        std::size_t nodes = plan_.atoms.size();
+        for (const PlannedRing& ring : plan_.rings) nodes += ring.fused ? 3 : 1;
+        if (nodes > static_cast<std::size_t>(MaxMoleculeNodes))
+            return fail("the molecule needs " + std::to_string(nodes) + " nodes with its hydrogens and rings; at most " +
+                        std::to_string(MaxMoleculeNodes) + " can be built");
         return true;
     }
 
