@@ -15,6 +15,7 @@
 
 #include "engine/Engine.h"
 #include "io/MoleculeFile.h"
+#include "io/MolfileExport.h"
 #include "model/AtomNode.h"
 #include "model/DeletionPermissions.h"
 #include "model/EditHistory.h"
@@ -307,6 +308,14 @@ TEST_F(History, EveryKindOfEditIsUndoneAndRedoneExactly) {
          [](History& t) {
              engine().dialogs().queueAnswer((t.folder / "ethane.ovx").string());
              t.cmd("loadlib");
+         }},
+        {"setsmiles", nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }},
+        {"loadmol",
+         // The molecule as another program would hand it back: its molfile export.
+         [](History& t) { orvex::exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
+         [](History& t) {
+             engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
+             t.cmd("loadmol");
          }},
     };
     for (const Case& c : cases) {
