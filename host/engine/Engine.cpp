@@ -86,6 +86,7 @@ void Engine::reset() {
     recordingDevice_.reset();
     renderer_.reset();
     setCameraEnabled(true);
+    camera_.setZoom(1.0f);
     viewport_ = Viewport();
     resources_.reset();
     dialogs_.reset();
