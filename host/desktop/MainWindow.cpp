@@ -140,7 +140,7 @@ void MainWindow::buildActions() {
         int mode;
     } modes[] = {
         {"modeAdd", tr("&Add atoms"), "+C", tr("Add mode: a click adds the chosen element to the atom under the pointer"), "A", 1},
-        {"modeSelect", tr("&Select"), "☝", tr("Select mode: a click selects an atom or a link"), "S", 0},
+        {"modeSelect", tr("&Select"), "↖", tr("Select mode: a click selects an atom or a link"), "S", 0},
         {"modeDelete", tr("&Delete"), "✕", tr("Delete mode: deletes the selection, then a click deletes what is under the pointer"), "D", 2},
     };
     for (const auto& m : modes) {
@@ -249,7 +249,7 @@ void MainWindow::buildActions() {
     };
     int style = 0;
     for (const auto& s : styles)
-        commandAction(s.name, s.text, styleIcon(style++), s.text.mid(0).remove('&'), s.command,
+        commandAction(s.name, s.text, styleIcon(style++), QString(s.text).remove('&'), s.command,
                       QKeySequence(s.key), styles_);
     action("styleBallsAndSticks")->setChecked(true);
     QAction* cross = makeAction("crossClouds", tr("C&ross clouds"), QIcon(),
@@ -261,17 +261,17 @@ void MainWindow::buildActions() {
         QString text;
         const char* on;
         const char* off;
-    } labels[] = {{"labelNames", tr("Show &names"), "drawnames", "notdrawnames"},
-                  {"labelCharges", tr("Show c&harges"), "drawcharges", "notdrawcharges"},
-                  {"labelLengths", tr("Show &lengths"), "drawlength", "notdrawlength"}};
+        const char* glyph;
+    } labels[] = {{"labelNames", tr("Show &names"), "drawnames", "notdrawnames", "Ab"},
+                  {"labelCharges", tr("Show c&harges"), "drawcharges", "notdrawcharges", "q±"},
+                  {"labelLengths", tr("Show &lengths"), "drawlength", "notdrawlength", "Å"}};
     for (const auto& l : labels) {
-        QAction* a = makeAction(l.name, l.text, glyphIcon(l.text.mid(6, 1).toUpper().remove('&')),
-                                l.text.mid(0).remove('&'));
+        QAction* a = makeAction(l.name, l.text, glyphIcon(QString::fromUtf8(l.glyph)), QString(l.text).remove('&'));
         a->setCheckable(true);
         const std::string on = l.on, off = l.off;
         connect(a, &QAction::toggled, this, [this, on, off](bool checked) { view_->command(checked ? on : off); });
     }
-    connect(makeAction("actionFit", tr("&Fit"), glyphIcon("⛶"), tr("Fit the molecule to the view"),
+    connect(makeAction("actionFit", tr("&Fit"), glyphIcon("Fit"), tr("Fit the molecule to the view"),
                        QKeySequence("F")),
             &QAction::triggered, this, [this] {
                 view_->setZoom(1.0f);
@@ -534,7 +534,9 @@ bool MainWindow::openFile(const std::optional<QString>& path) {
     if (!maybeDiscard(tr("open another molecule"))) return false;
     if (!fileCommand("loadlib", path)) {
         if (lastChosen_ && path) recent_.remove(*path), refreshRecent();
-        if (lastChosen_) statusBar()->showMessage(tr("%1 could not be opened.").arg(*lastChosen_), kWarningMs);
+        // A file the plug-in refused has its warning's sentence already.
+        if (lastChosen_ && !fileWarning_)
+            statusBar()->showMessage(tr("%1 could not be opened.").arg(*lastChosen_), kWarningMs);
         return false;
     }
     currentFile_ = *lastChosen_;

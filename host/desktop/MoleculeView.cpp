@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QSurfaceFormat>
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,15 @@ QString cloudsFolder() {
 }
 
 }  // namespace
+
+void MoleculeView::prepareApplication() {
+    // Single-sampled: the view multisamples into a framebuffer of its own, except in drafts.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+}
 
 MoleculeView::MoleculeView(QWidget* parent) : QOpenGLWidget(parent) {
     setObjectName(QStringLiteral("moleculeView"));

@@ -26,6 +26,10 @@ public:
     // A press and release closer than this (pixels) is a click, not a drag.
     static constexpr int kClickSlop = 3;
 
+    // The surface format the device needs (fixed-function OpenGL, depth); call before the
+    // application object is made.
+    static void prepareApplication();
+
     explicit MoleculeView(QWidget* parent = nullptr);
     ~MoleculeView() override;
 

@@ -1,19 +1,12 @@
 // orvex: the desktop window of the molecule constructor.
 #include <QApplication>
 #include <QMessageBox>
-#include <QSurfaceFormat>
 
 #include "desktop/MainWindow.h"
 #include "desktop/MoleculeView.h"
 
 int main(int argc, char** argv) {
-    // The device draws with fixed-function OpenGL; the view multisamples on its own.
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    orvex::desktop::MoleculeView::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvex"));
     QApplication::setOrganizationName(QStringLiteral("Orvex"));
