@@ -30,7 +30,8 @@ namespace {
 constexpr int kWarningMs = 10000;
 // An XML description larger than this is surely not one.
 constexpr qint64 kMaxXmlBytes = 4 * 1024 * 1024;
-const QString kMoleculeFilter = QObject::tr("Orvex molecules (*.ovx)");
+const QString kFirstHint =
+    QObject::tr("Click into the view to place the first atom; pick other elements on the left.");
 
 }  // namespace
 
@@ -57,7 +58,7 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     connect(view_, &MoleculeView::eventPosted, this, &MainWindow::onEvent);
     connect(view_, &MoleculeView::started, this, [this] {
         refreshAtomCount();
-        statusBar()->showMessage(tr("Click into the view to place the first atom; pick elements on the left."));
+        if (atoms_ == 0) statusBar()->showMessage(kFirstHint);
     });
     connect(palette_, &ElementPalette::elementChosen, this, [this](int code) {
         view_->setElement(code);
@@ -430,6 +431,7 @@ void MainWindow::onEvent(const QString& line) {
     }
     if (update.changed) {
         refreshTitle();
+        if (statusBar()->currentMessage() == kFirstHint) statusBar()->clearMessage();
         // Counted once the command that changed it has returned.
         if (!countPending_) {
             countPending_ = true;
