@@ -16,7 +16,7 @@ constexpr PaletteEntry kEntries[kPaletteCount] = {
     {5, "C", "Carbon", "c", 140, 140, 140, 1, 6, ""},
     {6, "N", "Nitrogen", "n", 142, 142, 255, 1, 7, ""},
     {7, "O", "Oxygen", "o", 240, 0, 0, 1, 8, ""},
-    {8, "O-", "Oxide ion", "o-", 240, 0, 0, 11, 3, "Oxygen carrying a negative charge."},
+    {8, "O-", "Oxygen, anion label", "o-", 240, 0, 0, 11, 3, "Oxygen labelled O- for anions; it takes links as oxygen does (two)."},
     {9, "F", "Fluorine", "f", 179, 255, 255, 1, 9, ""},
     {10, "Na", "Sodium", "na", 170, 93, 242, 2, 0, ""},
     {11, "Mg", "Magnesium", "mg", 137, 255, 0, 2, 1, ""},
@@ -51,10 +51,10 @@ constexpr PaletteEntry kEntries[kPaletteCount] = {
     {40, "Pb", "Lead", "pb", 86, 89, 96, 5, 6, ""},
     {41, "", "Marker atom", "", 140, 140, 140, 11, 4,
      "An unlabelled placeholder: it is never picked by the pointer and its link is drawn thin."},
-    {42, "N", "Nitrogen (valence 2 or 4)", "n4", 142, 142, 255, 11, 1,
-     "Nitrogen with one lone pair fewer: as in an ammonium or nitro group."},
-    {43, "O", "Oxygen (valence 3)", "o3", 240, 0, 0, 11, 2,
-     "Oxygen with three links: as in an oxonium ion."},
+    {42, "N", "Nitrogen, 2 or 4 links", "n4", 142, 142, 255, 11, 1,
+     "Nitrogen with two links (keeping its lone pair) or four (giving it up), as in ammonium."},
+    {43, "O", "Oxygen, 3 links", "o3", 240, 0, 0, 11, 2,
+     "Oxygen with three links, as in the oxonium ion."},
 };
 
 struct Titles {
