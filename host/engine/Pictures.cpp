@@ -22,6 +22,7 @@ std::unique_ptr<Pictures> Pictures::create(Viewport& viewport, HostSurface surfa
     std::unique_ptr<HostedContext> context =
         HostedContext::create(std::move(surface), viewport.width(), viewport.height(), kSamples, error);
     if (!context) return nullptr;
+    pinGraphicsDriver();
     HostedContext* hosted = context.get();
     std::unique_ptr<Pictures> pictures(new Pictures(viewport, std::move(context)));
     pictures->hosted_ = hosted;

@@ -291,6 +291,13 @@ private slots:
             QApplication::sendEvent(view(), &move);
         }
         QVERIFY(view()->drafting());
+        // A draft is the same picture with rough edges: single-sampled, depth-tested alike.
+        const QImage draft = view()->picture();
+        QTRY_VERIFY(!view()->drafting());  // the pointer rests
+        const QImage full = view()->picture();
+        const int rough = differingPixels(draft, full);
+        QVERIFY2(rough > 0, "the draft was multisampled too");
+        QVERIFY2(rough < full.width() * full.height() / 50, qPrintable(QString::number(rough)));
         QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, start + QPoint(80, 30));
         QVERIFY(!view()->drafting());
         QVERIFY(differingPixels(before, view()->picture()) > 500);
