@@ -2,13 +2,16 @@
 # Installs what is missing and builds. With a display and no argument, opens the window;
 # without a display, or with a SCRIPT, renders through the headless host: the pictures go to
 # build/pictures/ and the path of each one written is printed.
+# ORVEX_JOBS limits the build's parallel jobs (default: every processor).
 set -euo pipefail
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
+# build/ is the optimised build (scripts/test.sh has its own folder); only what runs is built.
+targets=(orvex-run orvex orvex-window)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 if [ $# -eq 0 ]; then
   if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$root/build/orvex" ]; then
