@@ -505,7 +505,7 @@ bool MainWindow::fileCommand(const char* command, const std::optional<QString>& 
     fileWarning_ = false;
     view_->command(command);
     const bool confirmed = dialogs.asked() > asked && dialogs.last() && dialogs.last()->confirmed;
-    if (answer && dialogs.asked() == asked) dialogs.reset();  // not asked: the answer must not linger
+    if (answer && dialogs.asked() == asked) dialogs.clearAnswers();  // not asked: the answer must not linger
     return confirmed && !fileWarning_;
 }
 
@@ -535,7 +535,10 @@ bool MainWindow::newMolecule() {
 bool MainWindow::openFile(const std::optional<QString>& path) {
     if (!maybeDiscard(tr("open another molecule"))) return false;
     if (!fileCommand("loadlib", path)) {
-        if (lastChosen_ && path) recent_.remove(*path), refreshRecent();
+        if (lastChosen_ && path) {  // a recent file that is gone or broken leaves the list
+            recent_.remove(*path);
+            refreshRecent();
+        }
         // A file the plug-in refused has its warning's sentence already.
         if (lastChosen_ && !fileWarning_)
             statusBar()->showMessage(tr("%1 could not be opened.").arg(*lastChosen_), kWarningMs);

@@ -35,6 +35,8 @@ public:
     void queueAnswer(const std::string& path) { answers_.emplace_back(path); }
     void queueCancel() { answers_.emplace_back(std::nullopt); }
     std::size_t pending() const { return answers_.size(); }
+    // Drops the queued answers (a host's answer to a dialog that never came).
+    void clearAnswers() { answers_.clear(); }
     // Asked (with the request) when no answer is queued: a window's own file dialog.
     // Unset, or answering nothing, cancels.
     using Asker = std::function<std::optional<std::string>(const DialogRequest&)>;

@@ -198,6 +198,15 @@ private slots:
         QVERIFY(!bytes.isEmpty());
         QCOMPARE(bytes, readAll(reference));
 
+        // The molfile export goes through its own dialog.
+        const QString molfile = folder_.filePath("ethanol.mol");
+        answers_->files.push_back(molfile);
+        QVERIFY(window_->exportMolfile());
+        QVERIFY(answers_->lastFilter.contains("*.mol"));
+        const QByteArray mol = readAll(molfile);
+        QVERIFY2(mol.contains("V2000") && mol.contains("M  END"), mol.constData());
+        QCOMPARE(window_->currentFile(), saved);
+
         // Save again goes to the same file without asking.
         const int asked = answers_->fileQuestions;
         QVERIFY(window_->save());
@@ -332,6 +341,27 @@ private slots:
         answers_->unsaved = {DialogAnswerer::Unsaved::Cancel};
         QVERIFY(!window_->close());
         QVERIFY(window_->isVisible());
+    }
+
+    void importsAnXmlDescription() {
+        const QString path = folder_.filePath("methanol.xml");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"(<molecule><atom type="C"><atom type="O"><atom type="H"/></atom>)"
+                    R"(<atom type="H"/><atom type="H"/><atom type="H"/></atom></molecule>)");
+        }
+        answers_->files.push_back(path);
+        QVERIFY(window_->importXml());
+        QCOMPARE(window_->atomCount(), 6);
+        QVERIFY(window_->isWindowModified());
+        QVERIFY(answers_->lastFilter.contains("*.xml"));
+        // A missing file: a message, the molecule kept.
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        answers_->files.push_back(folder_.filePath("missing.xml"));
+        QVERIFY(!window_->importXml());
+        QCOMPARE(window_->atomCount(), 6);
+        QVERIFY(window_->statusBar()->currentMessage().contains("missing.xml"));
     }
 
     void screenshotOfTheWindow() {
