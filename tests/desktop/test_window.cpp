@@ -366,10 +366,12 @@ private slots:
 
     void screenshotOfTheWindow() {
         buildEthanol();
-        window_->action("labelNames")->trigger();
+        view()->command("rotate", "x:0.5");  // a little from above, so every atom shows
+        view()->command("rotate", "z:0.3");
         window_->action("actionFit")->trigger();
         clickPalette(5);
-        QTest::qWait(50);
+        QTest::mouseMove(view(), QPoint(4, 4));  // no hover highlight in the picture
+        QTest::qWait(100);
         const QImage shot = window_->grab().toImage();
         QDir().mkpath(QStringLiteral(ORVEX_PICTURES));
         QVERIFY(shot.save(QStringLiteral(ORVEX_PICTURES "/window.png")));
