@@ -163,8 +163,13 @@ void MainWindow::buildActions() {
             [this](bool on) { view_->command("atoms_deleting", on ? "true" : "false"); });
     connect(linksDeleting, &QAction::toggled, this,
             [this](bool on) { view_->command("links_deleting", on ? "true" : "false"); });
-    commandAction("actionDeselectAll", tr("Deselect a&ll"), QIcon(), tr("Un-select every atom and link"), "deselectall",
-                  QKeySequence(Qt::Key_Escape));
+    // The plug-in tells of no deselection here: the window forgets the selection itself.
+    connect(commandAction("actionDeselectAll", tr("Deselect a&ll"), QIcon(), tr("Un-select every atom and link"),
+                          "deselectall", QKeySequence(Qt::Key_Escape)),
+            &QAction::triggered, this, [this] {
+                state_.clearSelection();
+                refreshSelection();
+            });
 
     // Drag modes.
     dragModes_ = new QActionGroup(this);
@@ -206,15 +211,16 @@ void MainWindow::buildActions() {
 
     // Charges and element changes.
     charges_ = new QActionGroup(this);
-    charges_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    commandAction("chargeMinus", tr("Charge −"), glyphIcon("−"), tr("Lower the selected atoms' charge by one"),
+    commandAction("chargeMinus", tr("Charge −"), glyphIcon("−"), tr("Lower the selected atoms' charge by one; while charge labels show, a click lowers an atom's"),
                   "setminuscharge", QKeySequence("-"), charges_);
-    commandAction("chargeNeutral", tr("Neutral"), glyphIcon("±0"), tr("Charge mode off"), "setnocharge",
-                  QKeySequence("="), charges_);
-    commandAction("chargePlus", tr("Charge +"), glyphIcon("+1"), tr("Raise the selected atoms' charge by one"),
+    commandAction("chargeNeutral", tr("Neutral"), glyphIcon("±0"),
+                  tr("Charge mode off: clicks select atoms again"), "setnocharge", QKeySequence("="), charges_)
+        ->setChecked(true);
+    commandAction("chargePlus", tr("Charge +"), glyphIcon("+1"), tr("Raise the selected atoms' charge by one; while charge labels show, a click raises an atom's"),
                   "setpluscharge", QKeySequence("+"), charges_);
-    for (QAction* a : charges_->actions())
-        connect(a, &QAction::triggered, this, [this] { state_.setModified(state_.modified() || atoms_ > 0); refreshTitle(); });
+    // No event tells of a charge or element change: selected atoms change, so the molecule does.
+    for (const char* name : {"chargeMinus", "chargePlus"})
+        connect(action(name), &QAction::triggered, this, [this] { markChangedIfSelected(); });
     const struct {
         const char* name;
         const char* code;
@@ -228,8 +234,7 @@ void MainWindow::buildActions() {
         const std::string code = c.code;
         connect(a, &QAction::triggered, this, [this, code] {
             view_->command("uselect", code);
-            if (atoms_ > 0) state_.setModified(true);
-            refreshTitle();
+            markChangedIfSelected();
         });
     }
 
@@ -359,6 +364,9 @@ void MainWindow::buildToolBars() {
     build->addActions(rings_->actions());
     build->addSeparator();
     build->addActions(charges_->actions());
+    chargeLabel_ = new QLabel(build);
+    chargeLabel_->setObjectName(QStringLiteral("selectedCharge"));
+    build->addWidget(chargeLabel_);
     build->addActions({action("changeToC"), action("changeToN"), action("changeToO")});
     addToolBarBreak();
     QToolBar* view = bar("viewBar", tr("View"));
@@ -438,26 +446,36 @@ void MainWindow::onEvent(const QString& line) {
             QTimer::singleShot(0, this, &MainWindow::refreshAtomCount);
         }
     }
-    if (update.selectionChanged) {
-        QString text;
-        if (const auto order = state_.selectedLinkOrder()) {
-            action(QStringLiteral("link%1").arg(*order))->setChecked(true);
-            const QString names[4] = {tr("no link"), tr("single"), tr("double"), tr("triple")};
-            text = tr("Selected link: %1").arg(names[*order]);
-        }
-        if (const auto charge = state_.selectedCharge()) {
-            const char* name = *charge == MoleculeState::Charge::Negative   ? "chargeMinus"
-                               : *charge == MoleculeState::Charge::Positive ? "chargePlus"
-                                                                            : "chargeNeutral";
-            action(name)->setChecked(true);
-            const QString charges[3] = {tr("negative"), tr("neutral"), tr("positive")};
-            if (!text.isEmpty()) text += QStringLiteral("   ");
-            text += tr("Selected atom: %1").arg(charges[int(*charge)]);
-        }
-        if (!state_.selectedCharge())
-            if (QAction* checked = charges_->checkedAction()) checked->setChecked(false);
-        selectionLabel_->setText(text);
+    if (update.selectionChanged) refreshSelection();
+}
+
+void MainWindow::refreshSelection() {
+    QString text;
+    if (const auto order = state_.selectedLinkOrder()) {
+        action(QStringLiteral("link%1").arg(*order))->setChecked(true);
+        const QString names[4] = {tr("no link"), tr("single"), tr("double"), tr("triple")};
+        text = tr("Selected link: %1").arg(names[*order]);
     }
+    // The charge buttons are modes (a click in charge mode changes charges instead of
+    // selecting), so the selected atom's charge is shown beside them, not by them.
+    if (const auto charge = state_.selectedCharge()) {
+        const QString charges[3] = {tr("negative"), tr("neutral"), tr("positive")};
+        const QString signs[3] = {QStringLiteral("−"), QStringLiteral("0"), QStringLiteral("+")};
+        if (!text.isEmpty()) text += QStringLiteral("   ");
+        text += tr("Selected atom: %1").arg(charges[int(*charge)]);
+        chargeLabel_->setText(tr(" selected: %1 ").arg(signs[int(*charge)]));
+        chargeLabel_->setToolTip(tr("The selected atom's charge is %1").arg(charges[int(*charge)]));
+    } else {
+        chargeLabel_->setText(QString());
+        chargeLabel_->setToolTip(QString());
+    }
+    selectionLabel_->setText(text);
+}
+
+void MainWindow::markChangedIfSelected() {
+    if (!state_.selectedCharge()) return;
+    state_.setModified(true);
+    refreshTitle();
 }
 
 void MainWindow::showWarning(int code) {
@@ -525,6 +543,7 @@ bool MainWindow::newMolecule() {
     view_->setZoom(1.0f);
     state_.setModified(false);
     state_.clearSelection();
+    refreshSelection();
     currentFile_.clear();
     refreshAtomCount();
     refreshTitle();
@@ -546,6 +565,8 @@ bool MainWindow::openFile(const std::optional<QString>& path) {
     }
     currentFile_ = *lastChosen_;
     state_.setModified(false);
+    state_.clearSelection();
+    refreshSelection();
     recent_.add(currentFile_);
     refreshRecent();
     view_->setZoom(1.0f);

@@ -74,6 +74,9 @@ private:
     bool fileCommand(const char* command, const std::optional<QString>& answer);
     std::optional<std::string> askForFile(const vireo::DialogRequest& request);
     void showWarning(int code);
+    void markChangedIfSelected();
+    // The link order and charge of the selection, where the tool bars and status bar show them.
+    void refreshSelection();
     void choosePictureAndExport();
 
     std::unique_ptr<DialogAnswerer> ownAnswerer_;
@@ -86,6 +89,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QLabel* atomsLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
+    QLabel* chargeLabel_ = nullptr;
     QActionGroup* clickModes_ = nullptr;
     QActionGroup* dragModes_ = nullptr;
     QActionGroup* links_ = nullptr;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <deque>
 
 #include "desktop/DialogAnswerer.h"
@@ -266,6 +268,20 @@ private slots:
         // Picking an order now changes the selected link.
         window_->action("link2")->trigger();
         QVERIFY(events_.contains("onLinkChanged 1 2"));
+
+        // The selected atom's charge shows beside the charge buttons.
+        auto* charge = window_->findChild<QLabel*>("selectedCharge");
+        QVERIFY(charge != nullptr);
+        window_->action("actionDeselectAll")->trigger();
+        clickAtom(0);
+        QVERIFY2(events_.contains("selectcharge 0"), qPrintable(events_.join(" | ")));
+        QVERIFY(charge->text().contains("0"));
+        window_->action("chargePlus")->trigger();   // the selected atom goes up by one
+        window_->action("chargeNeutral")->trigger();  // clicks select again
+        window_->action("actionDeselectAll")->trigger();
+        clickAtom(0);
+        QVERIFY2(events_.contains("selectcharge 2"), qPrintable(events_.join(" | ")));
+        QVERIFY(charge->text().contains("+"));
     }
 
     void viewStyleChangesThePicture() {
@@ -312,6 +328,15 @@ private slots:
         QVERIFY(differingPixels(before, view()->picture()) > 500);
         // A drag is not a click: nothing was added.
         QCOMPARE(structureEvents().size(), 2);
+
+        // The wheel zooms in about the centre; fit goes back to the whole molecule.
+        const QPoint centre(view()->width() / 2, view()->height() / 2);
+        QWheelEvent wheel(QPointF(centre), view()->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &wheel);
+        QVERIFY(view()->zoom() > 1.2f);
+        window_->action("actionFit")->trigger();
+        QCOMPARE(view()->zoom(), 1.0f);
     }
 
     void newAndQuitAskBeforeThrowingChangesAway() {
