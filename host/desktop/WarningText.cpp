@@ -10,7 +10,8 @@ std::string warningSentence(int code) {
         case 3: return "A triple link cannot be turned.";
         case 4: return "Deleting atoms is switched off (Edit menu, Allow deleting atoms).";
         case 5: return "Deleting links is switched off (Edit menu, Allow deleting links).";
-        case 6: return "The molecule file could not be read or written; nothing was changed.";
+        case 6: return "The molecule file or description could not be read or written; nothing was changed.";
+        case 7: return "The molecule is as large as it can be (512 nodes); nothing was added.";
         default: return "The edit was refused (warning " + std::to_string(code) + ").";
     }
 }

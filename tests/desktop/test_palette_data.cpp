@@ -51,7 +51,7 @@ TEST(PaletteData, SpecialCodesAreExplainedInTheirTooltips) {
 
 TEST(WarningText, EveryCodeHasItsOwnSentence) {
     std::set<std::string> sentences;
-    for (int code = 0; code <= 6; ++code) EXPECT_TRUE(sentences.insert(warningSentence(code)).second) << code;
+    for (int code = 0; code <= 7; ++code) EXPECT_TRUE(sentences.insert(warningSentence(code)).second) << code;
     EXPECT_NE(warningSentence(0).find("valence"), std::string::npos);
     EXPECT_NE(warningSentence(17).find("17"), std::string::npos);
 }
