@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -177,6 +178,12 @@ private slots:
         QCOMPARE(window_->currentFile(), saved);
         QVERIFY(!window_->isWindowModified());
         QVERIFY(window_->windowTitle().contains("ethanol.ovx"));
+        // It heads the recent files, and a recent file opens without a question.
+        QMenu* recent = nullptr;
+        for (QMenu* m : window_->findChildren<QMenu*>())
+            if (m->title().contains("recent")) recent = m;
+        QVERIFY(recent != nullptr && !recent->actions().isEmpty());
+        QCOMPARE(recent->actions().first()->text(), QStringLiteral("ethanol.ovx"));
 
         // The same molecule built by commands through orvex-run gives the same bytes.
         const QString script = folder_.filePath("ethanol.orvex");
@@ -222,6 +229,12 @@ private slots:
         QCOMPARE(window_->atomCount(), 9);
         QCOMPARE(window_->currentFile(), saved);
         QVERIFY(!window_->isWindowModified());
+
+        QVERIFY(window_->newMolecule());
+        const int questions = answers_->fileQuestions;
+        recent->actions().first()->trigger();
+        QCOMPARE(window_->atomCount(), 9);
+        QCOMPARE(answers_->fileQuestions, questions);
 
         // A cancelled dialog changes nothing; a file that is not a molecule is refused.
         QVERIFY(!window_->openFile());
