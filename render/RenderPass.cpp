@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "model/AtomNode.h"
 #include "model/Hover.h"
@@ -106,11 +107,16 @@ void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
         reference.y = view._43;
         reference.z = view._42;
     }
+    // An item's distance depends on it alone: computed once and exchanged with it, the
+    // exchanges are the ones the per-comparison distances would make.
+    std::vector<float> distance(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) distance[i] = squaredDistance(sortPoint(items[i]), reference);
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (std::size_t j = i + 1; j < items.size(); ++j) {
-            const float di = squaredDistance(sortPoint(items[i]), reference);
-            const float dj = squaredDistance(sortPoint(items[j]), reference);
-            if (di < dj) std::swap(items[i], items[j]);
+            if (distance[i] < distance[j]) {
+                std::swap(items[i], items[j]);
+                std::swap(distance[i], distance[j]);
+            }
         }
     }
 }
