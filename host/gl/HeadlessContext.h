@@ -31,6 +31,9 @@ public:
     // depth (to 1). GL state it touches is put back.
     void beginFrame();
     void setBackground(std::uint32_t argb) { background_ = argb; }
+    // Waits until the driver has finished everything drawn so far. Without it nothing bounds
+    // the frames a driver queues ahead, nor the memory they hold. False if the wait failed.
+    bool waitForFrame();
 
     // The picture drawn so far as RGBA8 rows, top row first; alpha is always 255.
     std::vector<std::uint8_t> readPixels();

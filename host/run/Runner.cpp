@@ -7,6 +7,14 @@ namespace {
 
 std::string point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
 
+// Each frame is finished before the script goes on: the driver would otherwise queue
+// frames without bound, each holding its memory.
+void frame(Session& session) {
+    session.frame();
+    vireo::Engine& engine = vireo::Engine::instance();
+    if (engine.picturesEnabled()) engine.pictures()->waitForFrame();
+}
+
 void down(Session& session, int x, int y) {
     vireo::Engine::instance().hostObject().pointerDown(x, y);
     session.command("st_down", point(x, y));
@@ -37,14 +45,14 @@ bool runDirective(Session& session, const Directive& d, const std::string& pictu
             break;
         case Kind::Cmd: session.command(d.name, d.text); break;
         case Kind::Frame:
-            for (int i = 0; i < d.x; ++i) session.frame();
+            for (int i = 0; i < d.x; ++i) frame(session);
             break;
         case Kind::Down: down(session, d.x, d.y); break;
         case Kind::Move: move(session, d.x, d.y); break;
         case Kind::Up: up(session); break;
         case Kind::Click:
             move(session, d.x, d.y);
-            session.frame();
+            frame(session);
             down(session, d.x, d.y);
             session.command("selectedatom", d.text);
             up(session);
@@ -58,7 +66,7 @@ bool runDirective(Session& session, const Directive& d, const std::string& pictu
             }
             // A script may ask for a picture before any frame: the frame it would see next
             // is drawn for it.
-            if (!engine.pictures()->hasPicture()) session.frame();
+            if (!engine.pictures()->hasPicture()) frame(session);
             if (!engine.writePng(d.text, &error)) {
                 error = "png: " + error;
                 return false;

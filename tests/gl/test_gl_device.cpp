@@ -61,6 +61,7 @@ TEST(HeadlessContextTest, TwoContextsLiveSideBySide) {
     b.reset();  // must not end a's display
     a->setBackground(0xFF102030);
     a->beginFrame();
+    EXPECT_TRUE(a->waitForFrame());
     EXPECT_TRUE(near(Picture{8, 8, a->readPixels()}.at(3, 3), {0x10, 0x20, 0x30, 255}, 0));
 }
 
