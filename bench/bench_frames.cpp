@@ -3,8 +3,9 @@
 // renderer here) at the default 574 × 423 pixels; one of its frames is captured and replayed
 // straight on OpenGL (FrameFloor) in the same context. Each iteration times one frame of each,
 // both read back so that the driver has finished them, so the ratio is measured under the same
-// load. Memory1000Frames draws as orvex-run does (each frame waited for, none read back) and
-// reports the resident memory after 10 and after 1,000 frames.
+// load. Pacing times the device's frames with and without its flushes within a frame, one
+// of each per iteration. Memory1000Frames draws as orvex-run does (each frame waited for,
+// none read back) and reports the resident memory after 10 and after 1,000 frames.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,8 +114,10 @@ void framesAgainstFloor(benchmark::State& state, const char* style) {
     const std::vector<std::uint8_t> picture = engine.readPixels();
     const int width = engine.pictures()->width(), height = engine.pictures()->height();
     FrameFloor floor(scene.capture(), vireo::Pictures::kLightDirection);
+    // The floor is paced as the device is.
+    const int drawsPerFlush = static_cast<vireo::GLDevice*>(engine.pictures()->device())->drawsPerFlush();
     const auto floorFrame = [&] {
-        floor.draw(width, height, vireo::HeadlessContext::kBackground, vireo::GLDevice::kDrawsPerFlush);
+        floor.draw(width, height, vireo::HeadlessContext::kBackground, drawsPerFlush);
         return engine.readPixels();
     };
     // The floor must draw what the frame drew: count the pixels where the two differ.
@@ -152,6 +155,34 @@ void framesAgainstFloor(benchmark::State& state, const char* style) {
     state.counters["floor_diff_px"] = double(differing);
 }
 
+// The same frames with the device's flush every few dozen draws and with none, one of each
+// per iteration, so that both see the same load.
+void pacing(benchmark::State& state, const char* style) {
+    vireo::Engine& engine = vireo::Engine::instance();
+    Scene scene(state, style, static_cast<int>(state.range(0)));
+    if (!scene.ready()) return;
+    auto* device = static_cast<vireo::GLDevice*>(engine.pictures()->device());
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [&](int drawsPerFlush) {
+        device->setDrawsPerFlush(drawsPerFlush);
+        const auto t0 = Clock::now();
+        scene.session().frame();
+        benchmark::DoNotOptimize(engine.readPixels());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    double paced = 0, unpaced = 0;
+    for (auto _ : state) {
+        const double p = timed(vireo::GLDevice::kDrawsPerFlush);
+        unpaced += timed(0);
+        paced += p;
+        state.SetIterationTime(p);
+    }
+    device->setDrawsPerFlush(vireo::GLDevice::kDrawsPerFlush);
+    const double n = double(state.iterations());
+    state.counters["unpaced_ms"] = n > 0 ? unpaced / n * 1000.0 : 0.0;
+    state.counters["paced_over_unpaced"] = unpaced > 0 ? paced / unpaced : 0.0;
+}
+
 void memoryOverFrames(benchmark::State& state) {
     vireo::Engine& engine = vireo::Engine::instance();
     Scene scene(state, "ballandstics", static_cast<int>(state.range(0)));
@@ -175,6 +206,8 @@ void BM_FullModel(benchmark::State& state) { framesAgainstFloor(state, "fullmode
 void BM_Clouds(benchmark::State& state) { framesAgainstFloor(state, "showclouds"); }
 void BM_Effects(benchmark::State& state) { framesAgainstFloor(state, "showeffects"); }
 void BM_Memory1000Frames(benchmark::State& state) { memoryOverFrames(state); }
+void BM_PacingBallsAndSticks(benchmark::State& state) { pacing(state, "ballandstics"); }
+void BM_PacingClouds(benchmark::State& state) { pacing(state, "showclouds"); }
 
 #define FRAME_SIZES ->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()
 BENCHMARK(BM_WireFrame) FRAME_SIZES;
@@ -182,6 +215,8 @@ BENCHMARK(BM_BallsAndSticks) FRAME_SIZES;
 BENCHMARK(BM_FullModel) FRAME_SIZES;
 BENCHMARK(BM_Clouds) FRAME_SIZES;
 BENCHMARK(BM_Effects) FRAME_SIZES;
+BENCHMARK(BM_PacingBallsAndSticks)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PacingClouds)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Memory1000Frames)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

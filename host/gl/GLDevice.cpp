@@ -333,7 +333,7 @@ HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
         glDisable(GL_COLOR_MATERIAL);
         materialDirty_ = true;  // the vertex colours overwrote GL's diffuse material
     }
-    if (++drawsSinceFlush_ >= kDrawsPerFlush) {
+    if (drawsPerFlush_ > 0 && ++drawsSinceFlush_ >= drawsPerFlush_) {
         glFlush();
         drawsSinceFlush_ = 0;
     }

@@ -42,6 +42,9 @@ public:
     // Draws between flushes: the software rasteriser starts on the first batch while later
     // ones are still being binned. A few dozen keeps batches large and the pipeline full.
     static constexpr int kDrawsPerFlush = 32;
+    // 0: no flush within a frame.
+    void setDrawsPerFlush(int draws) { drawsPerFlush_ = draws; }
+    int drawsPerFlush() const { return drawsPerFlush_; }
 
     // The host's one white directional light; direction is the way the light travels, in
     // world space.
@@ -93,6 +96,7 @@ private:
     int transformsMode_ = -1;  // -1 unknown, 0 world/view/projection, 1 window pixels
     unsigned whiteTexture_ = 0;
     std::uint64_t vertexStamp_ = 0, indexStamp_ = 0;  // for the next draw only
+    int drawsPerFlush_ = kDrawsPerFlush;
     int drawsSinceFlush_ = 0;
     std::uint64_t frame_ = 0;
 
