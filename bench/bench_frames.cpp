@@ -19,10 +19,10 @@
 #include "FrameFloor.h"
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
+#include "engine/Session.h"
 #include "engine/Utf16.h"
 #include "gl/GLDevice.h"
 #include "gl/HeadlessContext.h"
-#include "run/Session.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,7 @@ fs::path here() {
 
 // An alkane-like chain: carbons ceil(n / 3) long, filled up with hydrogens until there are n
 // atoms. The chain's carbons keep the indices 0, 1, ... while hydrogens are added.
-void buildChain(Session& session, int atoms) {
+void buildChain(vireo::Session& session, int atoms) {
     const int carbons = (atoms + 2) / 3;
     session.command("addatom", "-1:5");
     for (int i = 1; i < carbons; ++i) session.command("addatom", std::to_string(i - 1) + ":5");
@@ -74,7 +74,7 @@ public:
             state.SkipWithError(("cannot load the plug-in: " + loader_.error()).c_str());
             return;
         }
-        session_ = std::make_unique<Session>(loader_);
+        session_ = std::make_unique<vireo::Session>(loader_);
         if (!session_->start(error)) {
             state.SkipWithError(error.c_str());
             return;
@@ -92,13 +92,13 @@ public:
         vireo::Engine::instance().reset();
     }
     bool ready() const { return ready_; }
-    Session& session() { return *session_; }
+    vireo::Session& session() { return *session_; }
     FrameCapture& capture() { return *capture_; }
 
 private:
     vireo::PluginLoader loader_;
     std::unique_ptr<FrameCapture> capture_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<vireo::Session> session_;
     bool ready_ = false;
 };
 
