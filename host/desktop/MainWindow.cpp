@@ -620,6 +620,9 @@ bool MainWindow::importXml() {
     const QByteArray text = file.readAll();
     fileWarning_ = false;
     view_->command("setxml", text.toStdString());
+    // A text the plug-in refused left the molecule and its file as they were; the warning's
+    // sentence is already in the status bar.
+    if (fileWarning_) return false;
     view_->setZoom(1.0f);
     view_->command("fit");
     state_.setModified(atoms_ > 0);

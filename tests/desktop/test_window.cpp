@@ -401,6 +401,20 @@ private slots:
         QVERIFY(!window_->importXml());
         QCOMPARE(window_->atomCount(), 6);
         QVERIFY(window_->statusBar()->currentMessage().contains("missing.xml"));
+        // A text the plug-in cannot read: its warning, the molecule and the title kept.
+        const QString broken = folder_.filePath("broken.xml");
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"(<molecule><atom type="C"><atom type="O">)");
+        }
+        const QString title = window_->windowTitle();
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        answers_->files.push_back(broken);
+        QVERIFY(!window_->importXml());
+        QCOMPARE(window_->atomCount(), 6);
+        QCOMPARE(window_->windowTitle(), title);
+        QVERIFY(!window_->statusBar()->currentMessage().contains("Imported"));
     }
 
     // A delete-mode click by mistake, put right through Edit > Undo; undoing back to the
