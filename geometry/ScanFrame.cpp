@@ -1,0 +1,257 @@
+#include "geometry/ScanFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "geometry/LinkRotation.h"
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+
+namespace {
+
+// |a - b| with exactly the arithmetic of the double sum: float difference, squares summed
+// in double, the root rounded to float. |a - b| and |b - a| are the same bits, since the
+// differences differ only in sign.
+inline float distance(float ax, float ay, float az, const CalVector& b) {
+    const double dx = ax - b.x, dy = ay - b.y, dz = az - b.z;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+inline float distance(const CalVector& a, const CalVector& b) { return distance(a.x, a.y, a.z, b); }
+
+bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const D3DXMATRIX& identity() {
+    static const D3DXMATRIX m = [] {
+        D3DXMATRIX i;
+        D3DXMatrixIdentity(&i);
+        return i;
+    }();
+    return m;
+}
+
+}  // namespace
+
+void ScanFrame::clear() {
+    scene_ = nullptr;
+    nodes_.clear();
+    parent_.clear();
+    end_.clear();
+    column_.clear();
+    columnNodes_.clear();
+    index_.clear();
+    rotation_.clear();
+    local_.clear();
+    top_.clear();
+    position_.clear();
+    distance_.clear();
+}
+
+int ScanFrame::indexOf(const AtomNode* node) const {
+    const auto found = index_.find(node);
+    return found == index_.end() ? -1 : found->second;
+}
+
+void ScanFrame::computeLocal(int i) {
+    const NodeState& state = nodes_[i]->state;
+    rotation_[i] = state.localRotation;
+    const D3DXQUATERNION rotation{state.localRotation.x, state.localRotation.y, state.localRotation.z,
+                                  state.localRotation.w};
+    D3DXVECTOR3 offset;
+    offset.x = state.localOffset.x;
+    offset.y = state.localOffset.y;
+    offset.z = state.localOffset.z;
+    D3DXVECTOR3 centre;
+    centre.x = centre.y = centre.z = 0.0f;
+    D3DXMatrixAffineTransformation(&local_[i], 1.0f, &centre, &rotation, &offset);
+}
+
+void ScanFrame::computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, CalVector& position) const {
+    D3DXMatrixMultiply(&top, &local_[i], &parentTop);
+    position.set(top._41 / top._44, top._42 / top._44, top._43 / top._44);
+}
+
+void ScanFrame::build(MoleculeScene* scene) {
+    clear();
+    if (!scene || !scene->root) return;
+    scene_ = scene;
+    moving_ = scene->transformStack != nullptr;
+
+    // Pre-order with null child slots skipped, as walkPreOrder visits.
+    std::vector<std::pair<AtomNode*, int>> pending{{scene->root, -1}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        const int i = static_cast<int>(nodes_.size());
+        nodes_.push_back(node);
+        parent_.push_back(parent);
+        index_.emplace(node, i);
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+            if (*child) pending.emplace_back(*child, i);
+    }
+    const int n = static_cast<int>(nodes_.size());
+    end_.assign(n, 0);
+    for (int i = n - 1; i >= 0; --i) {
+        if (end_[i] == 0) end_[i] = i + 1;
+        if (parent_[i] >= 0) end_[parent_[i]] = std::max(end_[parent_[i]], end_[i]);
+    }
+    column_.assign(n, -1);
+    columnBefore_.assign(n + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        columnBefore_[i] = static_cast<int>(columnNodes_.size());
+        if (nodes_[i]->state.ringRole == RingRole::Closure) continue;
+        column_[i] = static_cast<int>(columnNodes_.size());
+        columnNodes_.push_back(i);
+    }
+    columnBefore_[n] = static_cast<int>(columnNodes_.size());
+
+    rotation_.resize(n);
+    local_.resize(n);
+    top_.resize(n);
+    position_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        computeLocal(i);
+        if (moving_) {
+            computeTop(i, parent_[i] < 0 ? identity() : top_[parent_[i]], top_[i], position_[i]);
+        } else {
+            // Without a matrix stack nothing refreshes the positions: the scores see the
+            // positions the atoms already hold.
+            position_[i] = nodes_[i]->state.worldPosition;
+        }
+    }
+    const std::size_t m = columnNodes_.size();
+    distance_.resize(std::size_t(n) * m);
+    for (int i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < m; ++c)
+            distance_[i * m + c] = distance(position_[i], position_[columnNodes_[c]]);
+}
+
+void ScanFrame::refreshDistances(int first, int end) {
+    const std::size_t m = columnNodes_.size();
+    const int n = static_cast<int>(nodes_.size());
+    for (int i = first; i < end; ++i)
+        for (std::size_t c = 0; c < m; ++c)
+            distance_[i * m + c] = distance(position_[i], position_[columnNodes_[c]]);
+    // The moved atoms' columns in the other rows, mirrored where the row has a column too.
+    for (int c = columnBefore_[first]; c < columnBefore_[end]; ++c) {
+        const int moved = columnNodes_[c];
+        for (int r = 0; r < n; ++r) {
+            if (r >= first && r < end) continue;
+            distance_[r * m + c] = column_[r] >= 0 ? distance_[moved * m + column_[r]]
+                                                   : distance(position_[r], position_[moved]);
+        }
+    }
+}
+
+void ScanFrame::settle() {
+    const int n = static_cast<int>(nodes_.size());
+    for (int i = 0; i < n;) {
+        if (sameBits(nodes_[i]->state.localRotation, rotation_[i])) {
+            ++i;
+            continue;
+        }
+        const int end = end_[i];
+        for (int j = i; j < end; ++j) {
+            if (!sameBits(nodes_[j]->state.localRotation, rotation_[j])) computeLocal(j);
+            if (moving_) computeTop(j, parent_[j] < 0 ? identity() : top_[parent_[j]], top_[j], position_[j]);
+        }
+        if (moving_) refreshDistances(i, end);
+        i = end;
+    }
+}
+
+void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
+                           CalQuaternion* rotations) {
+    settle();
+    const int t = indexOf(atom);
+    const int a = indexOf(anchor);
+    if (t < 0 || a < 0) return;
+    const int size = end_[t] - t;
+    stepTop_.resize(size);
+    stepPosition_.resize(std::size_t(size) * Lanes);
+    for (int first = 0; first < steps; first += Lanes) {
+        const int count = std::min(Lanes, steps - first);
+        for (int k = 0; k < count; ++k) {
+            rotateAboutLink(atom, angle, false);
+            rotations[first + k] = atom->state.localRotation;
+            CalVector* lane = &stepPosition_[std::size_t(k) * size];
+            if (!moving_) {
+                std::copy(position_.begin() + t, position_.begin() + t + size, lane);
+                continue;
+            }
+            // The turned atom's own matrix from its new rotation, then its subtree below it.
+            const D3DXMATRIX kept = local_[t];
+            const CalQuaternion keptRotation = rotation_[t];
+            computeLocal(t);
+            computeTop(t, parent_[t] < 0 ? identity() : top_[parent_[t]], stepTop_[0], lane[0]);
+            local_[t] = kept;
+            rotation_[t] = keptRotation;
+            for (int j = t + 1; j < t + size; ++j)
+                computeTop(j, stepTop_[parent_[j] - t], stepTop_[j - t], lane[j - t]);
+        }
+        scoreChunk(t, count, a, scores + first);
+    }
+}
+
+void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
+    const int e = end_[t];
+    const int size = e - t;
+    const int ea = end_[a];
+    const std::size_t m = columnNodes_.size();
+    const int c0 = columnBefore_[t];
+    const int c1 = columnBefore_[e];
+    const std::size_t turned = std::size_t(c1 - c0);
+
+    // Distances from each turned atom, at every step, to every measured-against atom.
+    inside_.assign(std::size_t(size) * m * Lanes, 0.0f);
+    for (int ti = 0; ti < size; ++ti) {
+        float* row = &inside_[std::size_t(ti) * m * Lanes];
+        for (std::size_t c = 0; c < m; ++c) {
+            const int j = columnNodes_[c];
+            const bool alsoTurned = j >= t && j < e;
+            for (int k = 0; k < count; ++k) {
+                const CalVector& p = stepPosition_[std::size_t(k) * size + ti];
+                const CalVector& q = alsoTurned ? stepPosition_[std::size_t(k) * size + (j - t)] : position_[j];
+                row[c * Lanes + k] = distance(p, q);
+            }
+        }
+    }
+    // The same distances seen from the atoms that stay put.
+    outside_.assign(std::size_t(ea - a) * turned * Lanes, 0.0f);
+    for (int r = a; r < ea; ++r) {
+        if (r >= t && r < e) continue;
+        float* row = &outside_[std::size_t(r - a) * turned * Lanes];
+        for (std::size_t c = 0; c < turned; ++c) {
+            const int ti = columnNodes_[c0 + c] - t;
+            if (column_[r] >= 0) {
+                const float* mirror = &inside_[(std::size_t(ti) * m + column_[r]) * Lanes];
+                std::copy(mirror, mirror + Lanes, row + c * Lanes);
+            } else {
+                for (int k = 0; k < count; ++k)
+                    row[c * Lanes + k] = distance(position_[r], stepPosition_[std::size_t(k) * size + ti]);
+            }
+        }
+    }
+
+    // Each lane is one step's sum, taken term by term in the order of the double sum.
+    float sum[Lanes] = {};
+    for (int r = a; r < ea; ++r) {
+        if (r >= t && r < e) {
+            const float* row = &inside_[std::size_t(r - t) * m * Lanes];
+            for (std::size_t c = 0; c < m; ++c)
+                for (int k = 0; k < Lanes; ++k) sum[k] += row[c * Lanes + k];
+            continue;
+        }
+        const float* kept = &distance_[std::size_t(r) * m];
+        for (int c = 0; c < c0; ++c)
+            for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
+        const float* row = &outside_[std::size_t(r - a) * turned * Lanes];
+        for (std::size_t c = 0; c < turned; ++c)
+            for (int k = 0; k < Lanes; ++k) sum[k] += row[c * Lanes + k];
+        for (std::size_t c = c1; c < m; ++c)
+            for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
+    }
+    for (int k = 0; k < count; ++k) scores[k] = sum[k];
+}

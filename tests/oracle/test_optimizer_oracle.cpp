@@ -1,0 +1,15 @@
+// The fast optimiser pass against the reference on random edit sequences: every pass of
+// every edit must leave every atom's rotation and position exactly as the reference does.
+#include <gtest/gtest.h>
+
+#include "tests/oracle/EditCorpus.h"
+
+TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
+    const CorpusResult result = runEditCorpus(18, 400, 60, 60);
+    EXPECT_EQ(result.mismatches, 0) << result.firstMismatch;
+    // The wrap must have seen the edits' passes, or nothing was compared.
+    EXPECT_GT(result.passes, result.molecules * 10);
+    RecordProperty("passes", static_cast<int>(result.passes));
+    std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms\n", result.molecules, result.edits,
+                result.passes, result.atomsCompared);
+}
