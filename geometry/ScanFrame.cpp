@@ -170,32 +170,72 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
     if (t < 0 || a < 0) return;
     const int size = end_[t] - t;
     stepTop_.resize(size);
-    stepPosition_.resize(std::size_t(size) * Lanes);
+    stepPosition_.resize(std::size_t(size) * 3 * Lanes);
     for (int first = 0; first < steps; first += Lanes) {
         const int count = std::min(Lanes, steps - first);
-        for (int k = 0; k < count; ++k) {
-            rotateAboutLink(atom, angle, false);
-            rotations[first + k] = atom->state.localRotation;
-            CalVector* lane = &stepPosition_[std::size_t(k) * size];
-            if (!moving_) {
-                std::copy(position_.begin() + t, position_.begin() + t + size, lane);
+        for (int k = 0; k < Lanes; ++k) {
+            if (k >= count) {
+                // Unused lanes repeat the first, so that they hold ordinary numbers.
+                for (int j = 0; j < size; ++j)
+                    for (int axis = 0; axis < 3; ++axis)
+                        stepPosition_[(std::size_t(j) * 3 + axis) * Lanes + k] =
+                            stepPosition_[(std::size_t(j) * 3 + axis) * Lanes];
                 continue;
             }
-            // The turned atom's own matrix from its new rotation, then its subtree below it.
-            const D3DXMATRIX kept = local_[t];
-            const CalQuaternion keptRotation = rotation_[t];
-            computeLocal(t);
-            computeTop(t, parent_[t] < 0 ? identity() : top_[parent_[t]], stepTop_[0], lane[0]);
-            local_[t] = kept;
-            rotation_[t] = keptRotation;
-            for (int j = t + 1; j < t + size; ++j)
-                computeTop(j, stepTop_[parent_[j] - t], stepTop_[j - t], lane[j - t]);
+            rotateAboutLink(atom, angle, false);
+            rotations[first + k] = atom->state.localRotation;
+            if (moving_) {
+                // The turned atom's own matrix from its new rotation, then its subtree below it.
+                const D3DXMATRIX kept = local_[t];
+                const CalQuaternion keptRotation = rotation_[t];
+                CalVector p;
+                computeLocal(t);
+                computeTop(t, parent_[t] < 0 ? identity() : top_[parent_[t]], stepTop_[0], p);
+                local_[t] = kept;
+                rotation_[t] = keptRotation;
+                setStepPosition(0, k, p);
+                for (int j = t + 1; j < t + size; ++j) {
+                    computeTop(j, stepTop_[parent_[j] - t], stepTop_[j - t], p);
+                    setStepPosition(j - t, k, p);
+                }
+            } else {
+                for (int j = 0; j < size; ++j) setStepPosition(j, k, position_[t + j]);
+            }
         }
         scoreChunk(t, count, a, scores + first);
     }
 }
 
+void ScanFrame::setStepPosition(int j, int lane, const CalVector& p) {
+    float* at = &stepPosition_[std::size_t(j) * 3 * Lanes + lane];
+    at[0] = p.x;
+    at[Lanes] = p.y;
+    at[2 * Lanes] = p.z;
+}
+
+namespace {
+
+// The distances at the first `count` lanes between a turned atom p (its lanes 8 apart per
+// axis) and a fixed atom q; the other lanes are left as they were.
+inline void distancesTo(const float* p, const CalVector& q, float* out, int count) {
+    for (int k = 0; k < count; ++k) {
+        const double dx = p[k] - q.x, dy = p[8 + k] - q.y, dz = p[16 + k] - q.z;
+        out[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+}
+
+// The same between two turned atoms, lane by lane.
+inline void distancesBetween(const float* p, const float* q, float* out, int count) {
+    for (int k = 0; k < count; ++k) {
+        const double dx = p[k] - q[k], dy = p[8 + k] - q[8 + k], dz = p[16 + k] - q[16 + k];
+        out[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+}
+
+}  // namespace
+
 void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
+    static_assert(Lanes == 8);
     const int e = end_[t];
     const int size = e - t;
     const int ea = end_[a];
@@ -203,23 +243,30 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
     const int c0 = columnBefore_[t];
     const int c1 = columnBefore_[e];
     const std::size_t turned = std::size_t(c1 - c0);
+    const auto step = [&](int j) { return &stepPosition_[std::size_t(j) * 3 * Lanes]; };
 
-    // Distances from each turned atom, at every step, to every measured-against atom.
-    inside_.assign(std::size_t(size) * m * Lanes, 0.0f);
+    // Distances from each turned atom, at every step, to every measured-against atom; a
+    // pair of turned atoms is measured once and mirrored.
+    // Lanes past count are summed too and never read back: they only need to be numbers.
+    inside_.resize(std::size_t(size) * m * Lanes);
     for (int ti = 0; ti < size; ++ti) {
         float* row = &inside_[std::size_t(ti) * m * Lanes];
-        for (std::size_t c = 0; c < m; ++c) {
-            const int j = columnNodes_[c];
-            const bool alsoTurned = j >= t && j < e;
-            for (int k = 0; k < count; ++k) {
-                const CalVector& p = stepPosition_[std::size_t(k) * size + ti];
-                const CalVector& q = alsoTurned ? stepPosition_[std::size_t(k) * size + (j - t)] : position_[j];
-                row[c * Lanes + k] = distance(p, q);
+        const float* p = step(ti);
+        for (int c = 0; c < c0; ++c) distancesTo(p, position_[columnNodes_[c]], row + c * Lanes, count);
+        for (int c = c0; c < c1; ++c) {
+            const int tj = columnNodes_[c] - t;
+            const int mirror = column_[t + ti];
+            if (tj < ti && mirror >= 0) {
+                const float* from = &inside_[(std::size_t(tj) * m + mirror) * Lanes];
+                std::copy(from, from + Lanes, row + c * Lanes);
+            } else {
+                distancesBetween(p, step(tj), row + c * Lanes, count);
             }
         }
+        for (std::size_t c = c1; c < m; ++c) distancesTo(p, position_[columnNodes_[c]], row + c * Lanes, count);
     }
     // The same distances seen from the atoms that stay put.
-    outside_.assign(std::size_t(ea - a) * turned * Lanes, 0.0f);
+    outside_.resize(std::size_t(ea - a) * turned * Lanes);
     for (int r = a; r < ea; ++r) {
         if (r >= t && r < e) continue;
         float* row = &outside_[std::size_t(r - a) * turned * Lanes];
@@ -229,8 +276,7 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
                 const float* mirror = &inside_[(std::size_t(ti) * m + column_[r]) * Lanes];
                 std::copy(mirror, mirror + Lanes, row + c * Lanes);
             } else {
-                for (int k = 0; k < count; ++k)
-                    row[c * Lanes + k] = distance(position_[r], stepPosition_[std::size_t(k) * size + ti]);
+                distancesTo(step(ti), position_[r], row + c * Lanes, count);
             }
         }
     }

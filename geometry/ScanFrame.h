@@ -43,6 +43,7 @@ private:
     // Brings every atom whose rotation changed on the tree, and its subtree, up to date.
     void settle();
     void refreshDistances(int first, int end);
+    void setStepPosition(int j, int lane, const CalVector& p);
     void scoreChunk(int atom, int count, int anchor, float* scores);
 
     MoleculeScene* scene_ = nullptr;
@@ -62,7 +63,7 @@ private:
 
     // Scratch of one sweep.
     std::vector<D3DXMATRIX> stepTop_;
-    std::vector<CalVector> stepPosition_;  // lane-major: [lane][node of the turned subtree]
+    std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
     std::vector<float> inside_;   // [turned node][column][lane]
     std::vector<float> outside_;  // [anchor node][turned column][lane]
 };
