@@ -21,6 +21,20 @@ inline float distance(float ax, float ay, float az, const CalVector& b) {
 
 inline float distance(const CalVector& a, const CalVector& b) { return distance(a.x, a.y, a.z, b); }
 
+// The same from one atom to a run of atoms given axis by axis: the loop the scan spends its
+// time in, made for the widest vectors the processor has. Only vectors are chosen here, no
+// fused operations, so every width gives the same bits.
+__attribute__((target_clones("avx2", "default"))) void distancesFrom(float px, float py, float pz,
+                                                                     const float* __restrict x,
+                                                                     const float* __restrict y,
+                                                                     const float* __restrict z,
+                                                                     float* __restrict out, int count) {
+    for (int c = 0; c < count; ++c) {
+        const double dx = px - x[c], dy = py - y[c], dz = pz - z[c];
+        out[c] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+}
+
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const D3DXMATRIX& identity() {
@@ -122,18 +136,32 @@ void ScanFrame::build(MoleculeScene* scene) {
         }
     }
     const std::size_t m = columnNodes_.size();
+    columnX_.resize(m);
+    columnY_.resize(m);
+    columnZ_.resize(m);
+    for (std::size_t c = 0; c < m; ++c) setColumn(c);
     distance_.resize(std::size_t(n) * m);
-    for (int i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < m; ++c)
-            distance_[i * m + c] = distance(position_[i], position_[columnNodes_[c]]);
+    for (int i = 0; i < n; ++i) {
+        const CalVector& p = position_[i];
+        distancesFrom(p.x, p.y, p.z, columnX_.data(), columnY_.data(), columnZ_.data(), &distance_[i * m], int(m));
+    }
+}
+
+void ScanFrame::setColumn(std::size_t c) {
+    const CalVector& p = position_[columnNodes_[c]];
+    columnX_[c] = p.x;
+    columnY_[c] = p.y;
+    columnZ_[c] = p.z;
 }
 
 void ScanFrame::refreshDistances(int first, int end) {
     const std::size_t m = columnNodes_.size();
     const int n = static_cast<int>(nodes_.size());
-    for (int i = first; i < end; ++i)
-        for (std::size_t c = 0; c < m; ++c)
-            distance_[i * m + c] = distance(position_[i], position_[columnNodes_[c]]);
+    for (int c = columnBefore_[first]; c < columnBefore_[end]; ++c) setColumn(c);
+    for (int i = first; i < end; ++i) {
+        const CalVector& p = position_[i];
+        distancesFrom(p.x, p.y, p.z, columnX_.data(), columnY_.data(), columnZ_.data(), &distance_[i * m], int(m));
+    }
     // The moved atoms' columns in the other rows, mirrored where the row has a column too.
     for (int c = columnBefore_[first]; c < columnBefore_[end]; ++c) {
         const int moved = columnNodes_[c];
@@ -213,89 +241,53 @@ void ScanFrame::setStepPosition(int j, int lane, const CalVector& p) {
     at[2 * Lanes] = p.z;
 }
 
-namespace {
-
-// The distances at the first `count` lanes between a turned atom p (its lanes 8 apart per
-// axis) and a fixed atom q; the other lanes are left as they were.
-inline void distancesTo(const float* p, const CalVector& q, float* out, int count) {
-    for (int k = 0; k < count; ++k) {
-        const double dx = p[k] - q.x, dy = p[8 + k] - q.y, dz = p[16 + k] - q.z;
-        out[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-}
-
-// The same between two turned atoms, lane by lane.
-inline void distancesBetween(const float* p, const float* q, float* out, int count) {
-    for (int k = 0; k < count; ++k) {
-        const double dx = p[k] - q[k], dy = p[8 + k] - q[8 + k], dz = p[16 + k] - q[16 + k];
-        out[k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-}
-
-}  // namespace
-
 void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
     static_assert(Lanes == 8);
     const int e = end_[t];
-    const int size = e - t;
     const int ea = end_[a];
     const std::size_t m = columnNodes_.size();
     const int c0 = columnBefore_[t];
     const int c1 = columnBefore_[e];
-    const std::size_t turned = std::size_t(c1 - c0);
-    const auto step = [&](int j) { return &stepPosition_[std::size_t(j) * 3 * Lanes]; };
+    const int turned = c1 - c0;
 
-    // Distances from each turned atom, at every step, to every measured-against atom; a
-    // pair of turned atoms is measured once and mirrored.
+    // The turned atoms that are measured against, lane by lane, axis by axis.
+    stepColumns_.resize(std::size_t(Lanes) * 3 * turned);
+    const auto stepColumn = [&](int lane, int axis) { return &stepColumns_[(std::size_t(lane) * 3 + axis) * turned]; };
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < turned; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                stepColumn(k, axis)[i] = stepPosition_[(std::size_t(columnNodes_[c0 + i] - t) * 3 + axis) * Lanes + k];
+
     // Lanes past count are summed too and never read back: they only need to be numbers.
-    inside_.resize(std::size_t(size) * m * Lanes);
-    for (int ti = 0; ti < size; ++ti) {
-        float* row = &inside_[std::size_t(ti) * m * Lanes];
-        const float* p = step(ti);
-        for (int c = 0; c < c0; ++c) distancesTo(p, position_[columnNodes_[c]], row + c * Lanes, count);
-        for (int c = c0; c < c1; ++c) {
-            const int tj = columnNodes_[c] - t;
-            const int mirror = column_[t + ti];
-            if (tj < ti && mirror >= 0) {
-                const float* from = &inside_[(std::size_t(tj) * m + mirror) * Lanes];
-                std::copy(from, from + Lanes, row + c * Lanes);
-            } else {
-                distancesBetween(p, step(tj), row + c * Lanes, count);
-            }
-        }
-        for (std::size_t c = c1; c < m; ++c) distancesTo(p, position_[columnNodes_[c]], row + c * Lanes, count);
-    }
-    // The same distances seen from the atoms that stay put.
-    outside_.resize(std::size_t(ea - a) * turned * Lanes);
-    for (int r = a; r < ea; ++r) {
-        if (r >= t && r < e) continue;
-        float* row = &outside_[std::size_t(r - a) * turned * Lanes];
-        for (std::size_t c = 0; c < turned; ++c) {
-            const int ti = columnNodes_[c0 + c] - t;
-            if (column_[r] >= 0) {
-                const float* mirror = &inside_[(std::size_t(ti) * m + column_[r]) * Lanes];
-                std::copy(mirror, mirror + Lanes, row + c * Lanes);
-            } else {
-                distancesTo(step(ti), position_[r], row + c * Lanes, count);
-            }
-        }
-    }
+    if (laneRows_.size() < Lanes * m) laneRows_.assign(Lanes * m, 0.0f);
+    const float* lane[Lanes];
+    for (int k = 0; k < Lanes; ++k) lane[k] = &laneRows_[k * m];
 
     // Each lane is one step's sum, taken term by term in the order of the double sum.
     float sum[Lanes] = {};
     for (int r = a; r < ea; ++r) {
         if (r >= t && r < e) {
-            const float* row = &inside_[std::size_t(r - t) * m * Lanes];
+            const float* p = &stepPosition_[std::size_t(r - t) * 3 * Lanes];
+            for (int k = 0; k < count; ++k) {
+                float* out = &laneRows_[k * m];
+                const float px = p[k], py = p[Lanes + k], pz = p[2 * Lanes + k];
+                distancesFrom(px, py, pz, columnX_.data(), columnY_.data(), columnZ_.data(), out, c0);
+                distancesFrom(px, py, pz, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), out + c0, turned);
+                distancesFrom(px, py, pz, columnX_.data() + c1, columnY_.data() + c1, columnZ_.data() + c1, out + c1,
+                              int(m) - c1);
+            }
             for (std::size_t c = 0; c < m; ++c)
-                for (int k = 0; k < Lanes; ++k) sum[k] += row[c * Lanes + k];
+                for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
             continue;
         }
         const float* kept = &distance_[std::size_t(r) * m];
         for (int c = 0; c < c0; ++c)
             for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
-        const float* row = &outside_[std::size_t(r - a) * turned * Lanes];
-        for (std::size_t c = 0; c < turned; ++c)
-            for (int k = 0; k < Lanes; ++k) sum[k] += row[c * Lanes + k];
+        const CalVector& p = position_[r];
+        for (int k = 0; k < count; ++k)
+            distancesFrom(p.x, p.y, p.z, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), &laneRows_[k * m], turned);
+        for (int c = 0; c < turned; ++c)
+            for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
         for (std::size_t c = c1; c < m; ++c)
             for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
     }

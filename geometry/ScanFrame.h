@@ -44,6 +44,7 @@ private:
     void settle();
     void refreshDistances(int first, int end);
     void setStepPosition(int j, int lane, const CalVector& p);
+    void setColumn(std::size_t c);
     void scoreChunk(int atom, int count, int anchor, float* scores);
 
     MoleculeScene* scene_ = nullptr;
@@ -64,6 +65,7 @@ private:
     // Scratch of one sweep.
     std::vector<D3DXMATRIX> stepTop_;
     std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
-    std::vector<float> inside_;   // [turned node][column][lane]
-    std::vector<float> outside_;  // [anchor node][turned column][lane]
+    std::vector<float> columnX_, columnY_, columnZ_;  // positions of the columns' nodes
+    std::vector<float> stepColumns_;  // [lane][x, y, z][turned column]
+    std::vector<float> laneRows_;     // one row's distances: [lane][column]
 };
