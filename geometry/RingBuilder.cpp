@@ -11,6 +11,7 @@
 #include "geometry/WorldUpdate.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
@@ -55,6 +56,11 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
     if (target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", RingWarning);
+        return nullptr;
+    }
+    // The Start, its chain and the closing node come whole or not at all.
+    if (!moleculeHasRoom(scene, n > 0 ? n + 1 : 1)) {
+        notifyHost(scene, "onWarning", "i", MoleculeBoundWarning);
         return nullptr;
     }
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.

@@ -9,6 +9,7 @@
 #include "render/DrawItem.h"
 
 class AtomNode;
+class EventLog;
 class PluginObject;
 class PointerTracker;
 class ifont;
@@ -57,4 +58,5 @@ public:
     MeshBuffers* cloudMeshes[9] = {};  // owned
     PluginObject* eventSink = nullptr;
     CalVector centreOffset;
+    EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
 };

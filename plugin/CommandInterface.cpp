@@ -24,6 +24,7 @@
 #include "plugin/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
+#include "plugin/UnlockedDialog.h"
 #include "render/CloudMeshes.h"
 #include "render/SceneTransform.h"
 #include "render/ViewStyle.h"
@@ -160,7 +161,7 @@ const Command kCommands[] = {
     {"saveimage", false, nullptr},
     {"savelib", false, [](CommandContext& c) {
          std::string path;
-         if (askSavePath(path)) orvex::saveMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askSavePath, path)) orvex::saveMolecule(&c.scene, path.c_str());
      }},
     {"loadxml", false, [](CommandContext& c) {
          orvex::loadMoleculeXml(&c.scene, c.arg());
@@ -174,11 +175,11 @@ const Command kCommands[] = {
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         if (askOpenPath(path)) orvex::loadMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askOpenPath, path)) orvex::loadMolecule(&c.scene, path.c_str());
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
-         if (orvex::askMolfilePath(path)) orvex::exportMolfile(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, orvex::askMolfilePath, path)) orvex::exportMolfile(&c.scene, path.c_str());
      }},
     {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x11); }},
     {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},
