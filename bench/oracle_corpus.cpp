@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const CorpusResult result = runEditCorpus(seed, molecules, edits, maxAtoms);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms, %ld differing, %.1f s\n",
-                result.molecules, result.edits, result.passes, result.atomsCompared, result.mismatches, seconds);
+    std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms (%ld scans in 180 steps), %ld differing, "
+                "%.1f s\n",
+                result.molecules, result.edits, result.passes, result.atomsCompared, result.longScans,
+                result.mismatches, seconds);
     if (result.mismatches) std::printf("first difference: %s\n", result.firstMismatch.c_str());
     return result.mismatches ? 1 : 0;
 }

@@ -8,6 +8,8 @@
 #include "geometry/LinkRotation.h"
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
+#include "geometry/ScanSteps.h"
+#include "geometry/Turnable.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
@@ -52,6 +54,12 @@ void comparePasses(MoleculeScene* scene, bool forgetFixed) {
     for (AtomNode* a : atoms)
         before.push_back({a->state.localRotation, a->state.worldPosition, a->state.worldRotation, a->state.fixed});
     const int selectedBefore = scene->selectedCount;
+    for (AtomNode* a : atoms) {
+        bool children = false;
+        for (const AtomNode* child : a->children) children = children || child;
+        if (a->parent && children && isTurnable(a) && a->record.linkOrder <= 1 && scanStepCount(a) == 180)
+            ++current->longScans;
+    }
 
     reference::optimizeStructure(scene, forgetFixed);
     std::vector<Saved> expected;
@@ -104,7 +112,9 @@ extern "C" void __wrap__Z17optimizeStructureP13MoleculeSceneb(MoleculeScene* sce
 
 namespace {
 
-constexpr int Elements[] = {0, 0, 0, 5, 5, 5, 5, 6, 7, 9};
+// H, C, N, O, F, and P, S, Fe and Cu, whose atoms can leave direction counts outside 1..6
+// and so scan in 180 steps.
+constexpr int Elements[] = {0, 0, 0, 5, 5, 5, 5, 6, 7, 9, 14, 15, 24, 27};
 
 void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     std::vector<AtomNode*> atoms = atomsOf(scene);
@@ -139,7 +149,14 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
         }
     } else if (kind < 88) {
         optimizeStructure(scene, true);
-    } else if (kind < 92 || full) {
+    } else if (kind < 90) {
+        // No edit leaves a branching atom with a direction count outside 1..6, yet the pass
+        // scans such an atom in 180 steps: made by hand, so that those scans are compared too.
+        if (target->parent && !target->children.empty()) {
+            target->record.unpairedElectrons += 4;
+            optimizeStructure(scene, false);
+        }
+    } else if (kind < 94 || full) {
         if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target, nullptr);
     } else {
         addAtom(scene, target, 0, nullptr, false);

@@ -13,11 +13,12 @@ struct CorpusResult {
     long edits = 0;
     long passes = 0;       // passes compared
     long atomsCompared = 0;
+    long longScans = 0;    // atoms that a compared pass turns in 180 steps
     long mismatches = 0;   // passes whose results differ in any bit
     std::string firstMismatch;
 };
 
 // Builds `molecules` molecules of up to maxAtoms atoms from `seed`, each by `edits` random
-// edits: chains and branches of H, C, N, O and F, rings of 3 to 6 on chains and on rings
+// edits: chains and branches of H, C, N, O, F, P, S, Fe and Cu, rings of 3 to 6 on chains and on rings
 // (fused), link orders, charges, hand-turned links, "optimize", deletions.
 CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int maxAtoms);

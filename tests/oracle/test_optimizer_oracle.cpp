@@ -2,6 +2,8 @@
 // every edit must leave every atom's rotation and position exactly as the reference does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/oracle/EditCorpus.h"
 
 TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
@@ -9,7 +11,8 @@ TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
     EXPECT_EQ(result.mismatches, 0) << result.firstMismatch;
     // The wrap must have seen the edits' passes, or nothing was compared.
     EXPECT_GT(result.passes, result.molecules * 10);
+    EXPECT_GT(result.longScans, 0) << "no scan in 180 steps was compared";
     RecordProperty("passes", static_cast<int>(result.passes));
-    std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms\n", result.molecules, result.edits,
-                result.passes, result.atomsCompared);
+    std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms, %ld scans in 180 steps\n",
+                result.molecules, result.edits, result.passes, result.atomsCompared, result.longScans);
 }
