@@ -22,18 +22,46 @@ inline float distance(float ax, float ay, float az, const CalVector& b) {
 inline float distance(const CalVector& a, const CalVector& b) { return distance(a.x, a.y, a.z, b); }
 
 // The same from one atom to a run of atoms given axis by axis: the loop the scan spends its
-// time in, made for the widest vectors the processor has. Only vectors are chosen here, no
-// fused operations, so every width gives the same bits.
-__attribute__((target_clones("avx2", "default"))) void distancesFrom(float px, float py, float pz,
-                                                                     const float* __restrict x,
-                                                                     const float* __restrict y,
-                                                                     const float* __restrict z,
-                                                                     float* __restrict out, int count) {
+// time in.
+__attribute__((always_inline)) inline void distanceRun(float px, float py, float pz, const float* __restrict x,
+                                                       const float* __restrict y, const float* __restrict z,
+                                                       float* __restrict out, int count) {
     for (int c = 0; c < count; ++c) {
         const double dx = px - x[c], dy = py - y[c], dz = pz - z[c];
         out[c] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     }
 }
+
+void distancesNarrow(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
+                     int count) {
+    distanceRun(px, py, pz, x, y, z, out, count);
+}
+
+#if defined(__x86_64__)
+// The same loop in 256-bit vectors where the processor has them. Only the vector width is
+// chosen, no fused operations, so both give the same bits. Chosen at the call rather than by
+// the loader, which sanitizers do not follow.
+__attribute__((target("avx2"))) void distancesWide(float px, float py, float pz, const float* x, const float* y,
+                                                   const float* z, float* out, int count) {
+    distanceRun(px, py, pz, x, y, z, out, count);
+}
+
+const bool wideVectors = __builtin_cpu_supports("avx2");
+
+void distancesFrom(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
+                   int count) {
+    if (wideVectors) {
+        distancesWide(px, py, pz, x, y, z, out, count);
+    } else {
+        distancesNarrow(px, py, pz, x, y, z, out, count);
+    }
+}
+#else
+void distancesFrom(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
+                   int count) {
+    distancesNarrow(px, py, pz, x, y, z, out, count);
+}
+#endif
 
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
