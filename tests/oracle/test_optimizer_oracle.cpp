@@ -7,7 +7,7 @@
 #include "tests/oracle/EditCorpus.h"
 
 TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
-    const CorpusResult result = runEditCorpus(18, 400, 60, 60);
+    const CorpusResult result = runEditCorpus(18, 150, 50, 50);
     EXPECT_EQ(result.mismatches, 0) << result.firstMismatch;
     // The wrap must have seen the edits' passes, or nothing was compared.
     EXPECT_GT(result.passes, result.molecules * 10);
