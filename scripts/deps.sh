@@ -7,7 +7,11 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   # the fuzz targets: clang and its libFuzzer runtime
-  clang libclang-rt-dev)
+  clang libclang-rt-dev
+  # the SMILES corpus test reads the exports back with RDKit; the import benchmark's peers
+  python3-rdkit openbabel
+  # the window, and its tests on a private X server (real X events, screenshots)
+  qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
