@@ -22,6 +22,7 @@
 #include "model/Selection.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/FileDialogs.h"
+#include "plugin/HistoryCommands.h"
 #include "plugin/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
@@ -177,7 +178,8 @@ const Command kCommands[] = {
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         if (askUnlocked(c.plugin, askOpenPath, path)) orvex::loadMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askOpenPath, path))
+             recordEdit(c.plugin, [&] { orvex::loadMolecule(&c.scene, path.c_str()); });
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
@@ -197,9 +199,12 @@ const Command kCommands[] = {
     {"loadmol", false, [](CommandContext& c) {
          std::string path;
          if (!orvex::askMolfileOpenPath(path)) return;
-         orvex::importMolfile(&c.scene, path.c_str());
+         recordEdit(c.plugin, [&] { orvex::importMolfile(&c.scene, path.c_str()); });
          clearHighlights(&c.scene);
      }},
+    {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
+    {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
+    {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
 };
 
 }  // namespace
@@ -220,8 +225,10 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.action == nullptr) return 0;
         if (command.silent) {
             EventGateOff silence;
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         } else {
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         }
         return 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/EditHistory.h"
 #include "plugin/PointerTracker.h"
 #include "vireo/CComString.h"
 #include "vireo/Vireo.h"
@@ -68,6 +69,7 @@ public:
     CComString cloudsMarker;
     std::uint8_t frozen = 0;
     PointerTracker tracker;
+    EditHistory history;
 
 private:
     ~PluginObject();

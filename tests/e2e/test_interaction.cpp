@@ -108,7 +108,8 @@ protected:
         fs::remove_all(dir, error);
     }
 
-    // The script's event lines; a failing run fails the test.
+    // The script's event lines, without the history's counts (tested with the history); a
+    // failing run fails the test.
     Lines run(const std::string& text) {
         const fs::path script = dir / "script.txt";
         std::ofstream(script, std::ios::binary) << text;
@@ -121,7 +122,7 @@ protected:
         Lines lines;
         std::istringstream out(slurp(dir / "out"));
         for (std::string line; std::getline(out, line);) lines.push_back(line);
-        return lines;
+        return without(lines, "onHistory");
     }
 
     std::vector<Pt> positionsAfter(const std::string& setup, int count) {
