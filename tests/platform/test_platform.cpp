@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -419,6 +420,9 @@ public:
     std::vector<Draw> draws;
     DWORD shader = 0;
     int calls = 0;
+    std::uint64_t stampsIssued = 0;
+    std::pair<std::uint64_t, std::uint64_t> pending{};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stamps;  // per indexed draw
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return ++calls, D3D_OK; }
     HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return ++calls, D3D_OK; }
@@ -434,10 +438,13 @@ public:
         return D3D_OK;
     }
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return ++calls, D3D_OK; }
+    std::uint64_t NewMemoryStamp() override { return ++stampsIssued; }
+    void SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) override { pending = {vertices, indices}; }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
                                    const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                    UINT stride) override {
         ++calls;
+        stamps.push_back(std::exchange(pending, {}));
         Draw d{type, minIndex, vertexCount, primitiveCount, indexFormat, stride, shader, {}, {}};
         const UINT indexCount = type == D3DPT_TRIANGLELIST ? primitiveCount * 3 : 0;
         d.indices.assign(static_cast<const WORD*>(indices), static_cast<const WORD*>(indices) + indexCount);
@@ -570,6 +577,22 @@ TEST(D3DXSphere, MeshReportsItsCounts) {
     EXPECT_EQ(mesh->DrawSubset(1), D3D_OK);
     EXPECT_EQ(device.calls, 0);  // only group 0 has triangles
     EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST(D3DXSphere, EachSphereDrawsUnderOneStampOfItsOwn) {
+    RecordingDevice device;
+    ID3DXMesh* a = nullptr;
+    ID3DXMesh* b = nullptr;
+    ASSERT_EQ(D3DXCreateSphere(&device, 1.0f, 8, 4, &a, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXCreateSphere(&device, 1.0f, 8, 4, &b, nullptr), D3D_OK);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(a->DrawSubset(0), D3D_OK);
+        EXPECT_EQ(b->DrawSubset(0), D3D_OK);
+    }
+    a->Release();
+    b->Release();
+    using Stamps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(device.stamps, (Stamps{{1, 1}, {2, 2}, {1, 1}, {2, 2}}));
 }
 
 TEST(D3DXSphere, VerticesLieOnTheSphereWithOutwardUnitNormals) {
