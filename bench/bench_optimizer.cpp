@@ -1,12 +1,17 @@
-// The cost of growing a molecule: one addition (placement, world refresh and the
-// optimiser's pass) and one optimiser pass alone, for alkanes of 20 to 200 atoms built
-// atom by atom, as a chain and as a branched tree.
+// The cost of growing a molecule, with the reference optimiser pass and the fast one side
+// by side (the same molecules; the results are the same bits): one addition (placement,
+// world refresh and the pass), one pass alone, for alkanes of 20 to 512 atoms built atom
+// by atom as a chain and as a branched tree; the 512-atom chain loaded by "setxml"; and the
+// 512-atom chain built atom by atom.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/ReferenceSwitch.h"
 #include "geometry/Optimizer.h"
+#include "io/MoleculeXml.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
@@ -24,6 +29,13 @@ struct Molecule {
     MoleculeScene scene{nullptr, &tracker};
     AtomNode* open = nullptr;  // the carbon that takes the next hydrogen
     int atoms = 0;
+};
+
+// The optimiser the timed part runs; set up with the fast one, which gives the same bits.
+class Choice {
+public:
+    explicit Choice(bool reference) { useReferenceOptimizer = reference; }
+    ~Choice() { useReferenceOptimizer = false; }
 };
 
 // The carbons first, each on the previous one (chain) or two on every carbon (branched),
@@ -46,11 +58,12 @@ std::unique_ptr<Molecule> build(Shape shape, int atoms) {
     return m;
 }
 
-void addOneAtom(benchmark::State& state, Shape shape) {
+void addOneAtom(benchmark::State& state, Shape shape, bool reference) {
     const int atoms = static_cast<int>(state.range(0));
     std::unique_ptr<Molecule> m = build(shape, atoms - 1);
     AtomNode* parent = m->open;
     const AtomRecord record = parent->record;
+    const Choice choice(reference);
     for (auto _ : state) {
         AtomNode* added = addAtom(&m->scene, parent, Hydrogen, nullptr, false);
         benchmark::DoNotOptimize(added);
@@ -65,23 +78,83 @@ void addOneAtom(benchmark::State& state, Shape shape) {
     state.counters["atoms"] = atoms;
 }
 
-void optimizeOnce(benchmark::State& state, Shape shape) {
+void optimizeOnce(benchmark::State& state, Shape shape, bool reference) {
     const int atoms = static_cast<int>(state.range(0));
     std::unique_ptr<Molecule> m = build(shape, atoms);
+    const Choice choice(reference);
     for (auto _ : state) optimizeStructure(&m->scene, false);
     state.counters["atoms"] = m->atoms;
 }
 
-void BM_AddAtomChain(benchmark::State& state) { addOneAtom(state, Shape::Chain); }
-void BM_AddAtomBranched(benchmark::State& state) { addOneAtom(state, Shape::Branched); }
-void BM_OptimizeChain(benchmark::State& state) { optimizeOnce(state, Shape::Chain); }
-void BM_OptimizeBranched(benchmark::State& state) { optimizeOnce(state, Shape::Branched); }
+// The alkane CkH2k+2 as nested atom elements: the chain, each carbon with its hydrogens.
+std::string alkaneXml(int carbons) {
+    std::string text = "<molecule>";
+    for (int i = 0; i < carbons; ++i) {
+        text += "<atom type=\"c\">";
+        const int hydrogens = (i == 0 || i + 1 == carbons) ? 3 : 2;
+        for (int h = 0; h < hydrogens; ++h) text += "<atom type=\"h\"/>";
+    }
+    for (int i = 0; i < carbons; ++i) text += "</atom>";
+    return text + "</molecule>";
+}
+
+void loadXml(benchmark::State& state, bool reference) {
+    const int carbons = (static_cast<int>(state.range(0)) - 2) / 3;
+    const std::string text = alkaneXml(carbons);
+    PointerTracker tracker;
+    MoleculeScene scene(nullptr, &tracker);
+    const Choice choice(reference);
+    for (auto _ : state) orvex::readMoleculeXml(&scene, text.c_str());
+    state.counters["atoms"] = 3 * carbons + 2;
+}
+
+void buildAtomByAtom(benchmark::State& state, Shape shape, bool reference) {
+    const int atoms = static_cast<int>(state.range(0));
+    const Choice choice(reference);
+    for (auto _ : state) {
+        std::unique_ptr<Molecule> m = build(shape, atoms);
+        benchmark::DoNotOptimize(m->atoms);
+        state.PauseTiming();
+        m.reset();
+        state.ResumeTiming();
+    }
+    state.counters["atoms"] = atoms;
+}
+
+void BM_AddAtomChainReference(benchmark::State& s) { addOneAtom(s, Shape::Chain, true); }
+void BM_AddAtomChainFast(benchmark::State& s) { addOneAtom(s, Shape::Chain, false); }
+void BM_AddAtomBranchedReference(benchmark::State& s) { addOneAtom(s, Shape::Branched, true); }
+void BM_AddAtomBranchedFast(benchmark::State& s) { addOneAtom(s, Shape::Branched, false); }
+void BM_OptimizeChainReference(benchmark::State& s) { optimizeOnce(s, Shape::Chain, true); }
+void BM_OptimizeChainFast(benchmark::State& s) { optimizeOnce(s, Shape::Chain, false); }
+void BM_OptimizeBranchedReference(benchmark::State& s) { optimizeOnce(s, Shape::Branched, true); }
+void BM_OptimizeBranchedFast(benchmark::State& s) { optimizeOnce(s, Shape::Branched, false); }
+void BM_SetXmlChainReference(benchmark::State& s) { loadXml(s, true); }
+void BM_SetXmlChainFast(benchmark::State& s) { loadXml(s, false); }
+void BM_AtomByAtomChainReference(benchmark::State& s) { buildAtomByAtom(s, Shape::Chain, true); }
+void BM_AtomByAtomChainFast(benchmark::State& s) { buildAtomByAtom(s, Shape::Chain, false); }
+void BM_AtomByAtomBranchedReference(benchmark::State& s) { buildAtomByAtom(s, Shape::Branched, true); }
+void BM_AtomByAtomBranchedFast(benchmark::State& s) { buildAtomByAtom(s, Shape::Branched, false); }
+
+#define SIZES Arg(20)->Arg(50)->Arg(100)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_AddAtomChainReference)->SIZES;
+BENCHMARK(BM_AddAtomChainFast)->SIZES;
+BENCHMARK(BM_AddAtomBranchedReference)->SIZES;
+BENCHMARK(BM_AddAtomBranchedFast)->SIZES;
+BENCHMARK(BM_OptimizeChainReference)->SIZES;
+BENCHMARK(BM_OptimizeChainFast)->SIZES;
+BENCHMARK(BM_OptimizeBranchedReference)->SIZES;
+BENCHMARK(BM_OptimizeBranchedFast)->SIZES;
+BENCHMARK(BM_SetXmlChainReference)->Arg(20)->Arg(100)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetXmlChainFast)->Arg(20)->Arg(100)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond);
+// The reference takes minutes at 512 atoms: timed once.
+BENCHMARK(BM_AtomByAtomChainReference)->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomByAtomChainReference)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomByAtomChainFast)->Arg(20)->Arg(100)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomByAtomBranchedReference)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomByAtomBranchedFast)->Arg(200)->Arg(512)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK(BM_AddAtomChain)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddAtomBranched)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OptimizeChain)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OptimizeBranched)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,8 @@
 
 #include "geometry/DoubleLinkTwist.h"
 #include "geometry/LinkRotation.h"
+#include "geometry/ScanFrame.h"
 #include "geometry/ScanSteps.h"
-#include "geometry/SpreadScore.h"
 #include "geometry/Turnable.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
@@ -38,20 +38,41 @@ void countSelected(AtomNode* node, void* context) {
 
 void forgetFixedTurn(AtomNode* node, void*) { node->state.fixed = 0; }
 
+// The frame of the pass under way; a pass started on its own (optimizeNode called
+// directly) lays the molecule out first.
+thread_local ScanFrame frame;
+thread_local bool passUnderWay = false;
+
+ScanFrame& frameFor(MoleculeScene* scene) {
+    if (!passUnderWay || !frame.holds(scene)) frame.build(scene);
+    return frame;
+}
+
+// Scratch for the steps of one scan: 4, 6 or 180 of them.
+thread_local std::vector<float> stepScores;
+thread_local std::vector<CalQuaternion> stepRotations;
+
+void scoreSteps(MoleculeScene* scene, AtomNode* node, int steps, AtomNode* anchor) {
+    stepScores.resize(steps);
+    stepRotations.resize(steps);
+    frameFor(scene).scoreTurns(node, steps, scanStepAngle(steps), anchor, stepScores.data(), stepRotations.data());
+}
+
 // Turns node by its step through a full circle, keeping the best rotation in best. The
 // depth limit of node's depth + 1 that this measurement could apply is left switched off:
-// every atom is counted.
+// every atom is counted. The world refreshes between the steps are the frame's.
 void scanSingle(MoleculeScene* scene, AtomNode* node, int steps, ScanRecord& best) {
-    for (int i = 0; isTurnable(node) && i < steps; ++i) {
-        rotateAboutLink(node, scanStepAngle(steps), false);
-        refreshWorld(scene);
-        const float score = spreadScore(scene, best.anchor);
-        if (score >= best.bestScore) {
-            best.bestRotation = node->state.localRotation;
-            best.bestScore = score;
+    if (!isTurnable(node)) return;
+    if (steps > 0) {
+        scoreSteps(scene, node, steps, best.anchor);
+        for (int i = 0; i < steps; ++i) {
+            if (stepScores[i] >= best.bestScore) {
+                best.bestRotation = stepRotations[i];
+                best.bestScore = stepScores[i];
+            }
         }
     }
-    if (isTurnable(node)) node->state.localRotation = best.bestRotation;
+    node->state.localRotation = best.bestRotation;
 }
 
 }  // namespace
@@ -71,7 +92,6 @@ void optimizeNode(MoleculeScene* scene, AtomNode* node, ScanRecord& best) {
         if (!hasChildren(node)) return;
         if (isRingBridge(parent, node)) {
             rotateAboutLink(node, 0.0f, true);
-            refreshWorld(scene);
             if (isTurnable(node)) node->state.localRotation = best.bestRotation;
         } else {
             scanSingle(scene, node, steps, best);
@@ -115,7 +135,6 @@ void optimizeNode(MoleculeScene* scene, AtomNode* node, ScanRecord& best) {
         AtomNode* child = node->children[k];
         if (child && isTurnable(child)) child->state.localRotation = rotations[k];
     }
-    refreshWorld(scene);
 }
 
 void scanSiblings(MoleculeScene* scene, AtomNode* node, AtomNode* first, int start, CalQuaternion* rotations,
@@ -127,14 +146,14 @@ void scanSiblings(MoleculeScene* scene, AtomNode* node, AtomNode* first, int sta
         if (!hasChildren(child)) return;
         if (isTurnable(child)) {
             const int steps = scanStepCount(child);
+            if (steps > 0) scoreSteps(scene, child, steps, record.anchor);
             for (int j = 0; j < steps; ++j) {
-                rotateAboutLink(child, scanStepAngle(steps), false);
-                refreshWorld(scene);
-                const float score = spreadScore(scene, record.anchor);
-                if (score >= record.bestScore) {
-                    record.bestScore = score;
-                    for (int m = 0; m < count; ++m)
-                        if (const AtomNode* sibling = node->children[m]) rotations[m] = sibling->state.localRotation;
+                if (stepScores[j] >= record.bestScore) {
+                    record.bestScore = stepScores[j];
+                    for (int m = 0; m < count; ++m) {
+                        if (const AtomNode* sibling = node->children[m])
+                            rotations[m] = m == k ? stepRotations[j] : sibling->state.localRotation;
+                    }
                 }
             }
         }
@@ -154,6 +173,10 @@ void optimizeStructure(MoleculeScene* scene, bool forgetFixed) {
 
     ScanRecord best;
     best.anchor = scene->root;
+    frame.build(scene);
+    passUnderWay = true;
     optimizeNode(scene, scene->root, best);
+    passUnderWay = false;
+    frame.clear();
     refreshWorld(scene);
 }

@@ -1,12 +1,91 @@
 #include "render/AtomSphere.h"
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
 #include "d3d8/d3dx8.h"
 #include "model/AtomNode.h"
+
+namespace {
+
+using SphereKey = std::pair<IDirect3DDevice8*, std::uint32_t>;  // the radius by its bits
+
+// The meshes in use, one per device and radius. Entries go when their mesh goes.
+struct SphereCache {
+    std::mutex lock;
+    std::map<SphereKey, std::weak_ptr<ID3DXMesh>> meshes;
+};
+
+SphereCache& cache() {
+    static SphereCache shared;
+    return shared;
+}
+
+// One atom's hold on a shared mesh: the atom releases its handle as it would its own mesh.
+class SphereHandle final : public ID3DXMesh {
+public:
+    explicit SphereHandle(std::shared_ptr<ID3DXMesh> mesh) : mesh_(std::move(mesh)) {}
+
+    unsigned long Release() override {
+        delete this;
+        return 0;
+    }
+    HRESULT DrawSubset(DWORD attribute) override { return mesh_->DrawSubset(attribute); }
+    DWORD GetNumVertices() override { return mesh_->GetNumVertices(); }
+    DWORD GetNumFaces() override { return mesh_->GetNumFaces(); }
+
+private:
+    ~SphereHandle() = default;
+    std::shared_ptr<ID3DXMesh> mesh_;
+};
+
+std::shared_ptr<ID3DXMesh> sphereOfRadius(IDirect3DDevice8* device, float radius) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &radius, sizeof bits);
+    const SphereKey key{device, bits};
+    SphereCache& shared = cache();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (std::shared_ptr<ID3DXMesh> mesh = shared.meshes[key].lock()) return mesh;
+
+    ID3DXMesh* made = nullptr;
+    if (D3DXCreateSphere(device, radius, 36, 36, &made, nullptr) != D3D_OK || !made) {
+        shared.meshes.erase(key);
+        return nullptr;
+    }
+    std::shared_ptr<ID3DXMesh> mesh(made, [key](ID3DXMesh* gone) {
+        SphereCache& meshes = cache();
+        {
+            const std::lock_guard<std::mutex> guard(meshes.lock);
+            const auto entry = meshes.meshes.find(key);
+            if (entry != meshes.meshes.end() && entry->second.expired()) meshes.meshes.erase(entry);
+        }
+        gone->Release();
+    });
+    shared.meshes[key] = mesh;
+    return mesh;
+}
+
+}  // namespace
 
 void CreateAtomSphere(IDirect3DDevice8* device, AtomNode* atom) {
     if (!atom) return;
     ID3DXMesh*& sphere = atom->state.sphere;
+    // Released before the cache is consulted: the last handle of a mesh takes the lock.
     if (sphere) sphere->Release();
     sphere = nullptr;
-    D3DXCreateSphere(device, static_cast<float>(atom->state.size), 36, 36, &sphere, nullptr);
+    if (std::shared_ptr<ID3DXMesh> mesh = sphereOfRadius(device, static_cast<float>(atom->state.size)))
+        sphere = new SphereHandle(std::move(mesh));
+}
+
+std::size_t sharedSphereCount() {
+    SphereCache& shared = cache();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    std::size_t count = 0;
+    for (const auto& [key, mesh] : shared.meshes)
+        if (!mesh.expired()) ++count;
+    return count;
 }

@@ -1,10 +1,17 @@
 // The sphere mesh of an atom.
 #pragma once
 
+#include <cstddef>
+
 #include "d3d8/d3d8.h"
 
 class AtomNode;
 
-// Replaces the atom's sphere by a new one of the atom's size (36 slices, 36 stacks). The
+// Replaces the atom's sphere by one of the atom's size (36 slices, 36 stacks). The
 // atom keeps no sphere when the device cannot make one (no device, for instance).
+// Atoms of one size on one device share one mesh: each atom holds a handle of its own,
+// and the mesh goes with the last handle.
 void CreateAtomSphere(IDirect3DDevice8* device, AtomNode* atom);
+
+// How many distinct sphere meshes the atoms hold now.
+std::size_t sharedSphereCount();

@@ -327,6 +327,30 @@ TEST(Highlights, ClearKeepsOtherFlagBits) {
     EXPECT_EQ(fx.scene()->selectedCount, 0);
 }
 
+TEST(AtomSphere, AtomsOfOneSizeShareOneMeshUntilTheLastGoes) {
+    const std::size_t before = sharedSphereCount();
+    {
+        Adding fx;
+        AtomNode* root = fx.add(nullptr, C);
+        AtomNode* carbon = fx.add(root, C);
+        AtomNode* hydrogen = fx.add(root, H);
+        ASSERT_NE(hydrogen, nullptr);
+        EXPECT_EQ(sharedSphereCount(), before + 2) << "one mesh for both carbons, one for the hydrogen";
+        EXPECT_NE(root->state.sphere, carbon->state.sphere) << "each atom holds its own handle";
+        EXPECT_EQ(carbon->state.sphere->GetNumFaces(), root->state.sphere->GetNumFaces());
+
+        // A handle released with its atom leaves the others' mesh alone; the last one frees it.
+        CreateAtomSphere(nullptr, hydrogen);
+        EXPECT_EQ(sharedSphereCount(), before + 1);
+        CreateAtomSphere(nullptr, carbon);
+        EXPECT_EQ(sharedSphereCount(), before + 1);
+        EXPECT_EQ(root->state.sphere->GetNumVertices(), 36u * 35u + 2u);
+        CreateAtomSphere(fx.device(), hydrogen);
+        EXPECT_EQ(sharedSphereCount(), before + 2) << "a size no atom holds any more is made anew";
+    }
+    EXPECT_EQ(sharedSphereCount(), before) << "the molecule's end frees its meshes";
+}
+
 TEST(AtomSphere, ReplacesTheSphereAndNeedsADevice) {
     Adding fx;
     AtomNode* root = fx.add(nullptr, C);

@@ -1,0 +1,71 @@
+// The molecule laid out flat for one optimiser pass, so that a torsion scan costs what it
+// changes: world matrices and positions are kept per atom and refreshed only below a turned
+// link, the distances between atoms that did not move are kept, and all steps of one scan
+// are scored together, each step's sum taken in the order of the plain double sum.
+//
+// Every number is computed with the same operations in the same order as a full world
+// refresh followed by spreadScore, so scores and the turns they choose are bit for bit
+// those of the step-by-step scan.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "d3d8/d3dx8.h"
+#include "geometry/CalQuaternion.h"
+#include "geometry/CalVector.h"
+
+class AtomNode;
+class MoleculeScene;
+
+class ScanFrame {
+public:
+    // Lays out the scene's molecule and computes its positions as a world refresh would.
+    void build(MoleculeScene* scene);
+    bool holds(const MoleculeScene* scene) const { return scene_ == scene && !nodes_.empty(); }
+    void clear();
+
+    // Turns atom `steps` times with rotateAboutLink(atom, angle, false), as a scan does, and
+    // writes into scores[k] the spreadScore(anchor) that a world refresh after the k-th turn
+    // would give, and into rotations[k] the atom's rotation then. The atom is left at its
+    // last turn. Rotations changed on the tree since the last call are picked up first.
+    void scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
+                    CalQuaternion* rotations);
+
+private:
+    // Steps scored in one sweep over the pairs: one lane each.
+    static constexpr int Lanes = 8;
+
+    int indexOf(const AtomNode* node) const;
+    void computeLocal(int i);
+    void computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, CalVector& position) const;
+    // Brings every atom whose rotation changed on the tree, and its subtree, up to date.
+    void settle();
+    void refreshDistances(int first, int end);
+    void setStepPosition(int j, int lane, const CalVector& p);
+    void setColumn(std::size_t c);
+    void scoreChunk(int atom, int count, int anchor, float* scores);
+
+    MoleculeScene* scene_ = nullptr;
+    bool moving_ = false;  // false without a matrix stack: nothing is ever refreshed then
+    std::vector<AtomNode*> nodes_;  // pre-order
+    std::vector<int> parent_;       // -1 for the root
+    std::vector<int> end_;          // one past the last node of the subtree
+    std::vector<int> column_;       // place among the measured-against nodes, -1 for a Closure
+    std::vector<int> columnNodes_;  // the nodes that are not Closures, in pre-order
+    std::vector<int> columnBefore_;  // columns of the nodes before each node (one entry more)
+    std::unordered_map<const AtomNode*, int> index_;
+    std::vector<CalQuaternion> rotation_;  // the localRotation the matrices were made from
+    std::vector<D3DXMATRIX> local_;
+    std::vector<D3DXMATRIX> top_;
+    std::vector<CalVector> position_;
+    std::vector<float> distance_;  // node row × column
+
+    // Scratch of one sweep.
+    std::vector<D3DXMATRIX> stepTop_;
+    std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
+    std::vector<float> columnX_, columnY_, columnZ_;  // positions of the columns' nodes
+    std::vector<float> stepColumns_;  // [lane][x, y, z][turned column]
+    std::vector<float> laneRows_;     // one row's distances: [lane][column]
+};

@@ -1,0 +1,184 @@
+#include "tests/oracle/EditCorpus.h"
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "geometry/LinkRotation.h"
+#include "geometry/Optimizer.h"
+#include "geometry/RingBuilder.h"
+#include "geometry/ScanSteps.h"
+#include "geometry/Turnable.h"
+#include "geometry/WorldUpdate.h"
+#include "model/AddAtom.h"
+#include "model/AtomNode.h"
+#include "model/Charges.h"
+#include "model/Deletion.h"
+#include "model/LinkOrder.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "plugin/PointerTracker.h"
+#include "tests/oracle/ReferenceOptimizer.h"
+
+// The linker sends every call of optimizeStructure here; __real_ is the fast pass.
+extern "C" void __real__Z17optimizeStructureP13MoleculeSceneb(MoleculeScene* scene, bool forgetFixed);
+
+namespace {
+
+CorpusResult* current = nullptr;
+
+struct Saved {
+    CalQuaternion localRotation;
+    CalVector worldPosition;
+    CalQuaternion worldRotation;
+    std::uint8_t fixed;
+};
+
+void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
+
+std::vector<AtomNode*> atomsOf(MoleculeScene* scene) {
+    std::vector<AtomNode*> atoms;
+    walkPreOrder(scene->root, collect, &atoms);
+    return atoms;
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void comparePasses(MoleculeScene* scene, bool forgetFixed) {
+    const std::vector<AtomNode*> atoms = atomsOf(scene);
+    std::vector<Saved> before;
+    for (AtomNode* a : atoms)
+        before.push_back({a->state.localRotation, a->state.worldPosition, a->state.worldRotation, a->state.fixed});
+    const int selectedBefore = scene->selectedCount;
+    for (AtomNode* a : atoms) {
+        bool children = false;
+        for (const AtomNode* child : a->children) children = children || child;
+        if (a->parent && children && isTurnable(a) && a->record.linkOrder <= 1 && scanStepCount(a) == 180)
+            ++current->longScans;
+    }
+
+    reference::optimizeStructure(scene, forgetFixed);
+    std::vector<Saved> expected;
+    for (AtomNode* a : atoms)
+        expected.push_back({a->state.localRotation, a->state.worldPosition, a->state.worldRotation, a->state.fixed});
+    const int selectedExpected = scene->selectedCount;
+
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        atoms[i]->state.localRotation = before[i].localRotation;
+        atoms[i]->state.worldPosition = before[i].worldPosition;
+        atoms[i]->state.worldRotation = before[i].worldRotation;
+        atoms[i]->state.fixed = before[i].fixed;
+    }
+    scene->selectedCount = selectedBefore;
+
+    __real__Z17optimizeStructureP13MoleculeSceneb(scene, forgetFixed);
+    ++current->passes;
+    current->atomsCompared += static_cast<long>(atoms.size());
+    bool same = scene->selectedCount == selectedExpected;
+    std::ostringstream why;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const NodeState& s = atoms[i]->state;
+        const Saved& e = expected[i];
+        if (!sameBits(s.localRotation, e.localRotation) || !sameBits(s.worldPosition, e.worldPosition) ||
+            !sameBits(s.worldRotation, e.worldRotation) || s.fixed != e.fixed) {
+            if (same) {
+                why << "atom " << i << " of " << atoms.size() << ": rotation w " << s.localRotation.w
+                    << " expected " << e.localRotation.w << ", position (" << s.worldPosition.x << ", "
+                    << s.worldPosition.y << ", " << s.worldPosition.z << ") expected (" << e.worldPosition.x << ", "
+                    << e.worldPosition.y << ", " << e.worldPosition.z << ")";
+            }
+            same = false;
+        }
+    }
+    if (!same) {
+        if (current->mismatches == 0) current->firstMismatch = why.str();
+        ++current->mismatches;
+    }
+}
+
+}  // namespace
+
+extern "C" void __wrap__Z17optimizeStructureP13MoleculeSceneb(MoleculeScene* scene, bool forgetFixed) {
+    if (current && scene && scene->root) {
+        comparePasses(scene, forgetFixed);
+    } else {
+        __real__Z17optimizeStructureP13MoleculeSceneb(scene, forgetFixed);
+    }
+}
+
+namespace {
+
+// H, C, N, O, F, and P, S, Fe and Cu, whose atoms can leave direction counts outside 1..6
+// and so scan in 180 steps.
+constexpr int Elements[] = {0, 0, 0, 5, 5, 5, 5, 6, 7, 9, 14, 15, 24, 27};
+
+void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
+    std::vector<AtomNode*> atoms = atomsOf(scene);
+    if (atoms.empty()) {
+        if (random() % 4 == 0) {
+            buildRing(scene, nullptr, 3 + int(random() % 4), nullptr);
+        } else {
+            addAtom(scene, nullptr, 5, nullptr, false);
+        }
+        return;
+    }
+    AtomNode* target = atoms[random() % atoms.size()];
+    // Later atoms are likelier targets, so that chains grow long as well as bushy.
+    if (random() % 2) target = atoms[atoms.size() - 1 - random() % std::min<std::size_t>(atoms.size(), 4)];
+    const bool full = static_cast<int>(atoms.size()) >= maxAtoms;
+    const int kind = int(random() % 100);
+    if (kind < 60 && !full) {
+        addAtom(scene, target, Elements[random() % std::size(Elements)], nullptr, false);
+    } else if (kind < 68 && !full) {
+        buildRing(scene, target, 3 + int(random() % 4), nullptr);
+    } else if (kind < 74) {
+        setLinkOrder(scene, target, 1 + int(random() % 3), nullptr);
+    } else if (kind < 79) {
+        stepCharge(target, 1 + int(random() % 2));
+    } else if (kind < 86) {
+        // A link turned by hand as the bond-rotation drag does: marked, turned from its
+        // placed turn, the world refreshed.
+        if (target->parent && target->record.linkOrder == 1 && target->record.ringSize == 0) {
+            target->state.fixed = 1;
+            rotateAboutLink(target, static_cast<float>(int(random() % 360) * 0.017444445), true);
+            refreshWorld(scene);
+        }
+    } else if (kind < 88) {
+        optimizeStructure(scene, true);
+    } else if (kind < 90) {
+        // No edit leaves a branching atom with a direction count outside 1..6, yet the pass
+        // scans such an atom in 180 steps: made by hand, so that those scans are compared too.
+        if (target->parent && !target->children.empty()) {
+            target->record.unpairedElectrons += 4;
+            optimizeStructure(scene, false);
+        }
+    } else if (kind < 94 || full) {
+        if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target, nullptr);
+    } else {
+        addAtom(scene, target, 0, nullptr, false);
+    }
+}
+
+}  // namespace
+
+CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int maxAtoms) {
+    CorpusResult result;
+    current = &result;
+    std::mt19937_64 random(seed);
+    for (int m = 0; m < molecules; ++m) {
+        PointerTracker tracker;
+        MoleculeScene scene(nullptr, &tracker);
+        const int size = 4 + int(random() % maxAtoms);
+        for (int e = 0; e < edits; ++e) {
+            editOnce(&scene, random, size);
+            ++result.edits;
+        }
+        ++result.molecules;
+    }
+    current = nullptr;
+    return result;
+}

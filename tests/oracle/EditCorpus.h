@@ -1,0 +1,24 @@
+// Random edit sequences checked pass by pass against the reference optimiser.
+//
+// The test binaries are linked with optimizeStructure wrapped (-Wl,--wrap): every pass any
+// edit starts is run twice on the same molecule, first by the reference from a snapshot of
+// the tree, then by the fast pass, and the two results are compared bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CorpusResult {
+    long molecules = 0;
+    long edits = 0;
+    long passes = 0;       // passes compared
+    long atomsCompared = 0;
+    long longScans = 0;    // atoms that a compared pass turns in 180 steps
+    long mismatches = 0;   // passes whose results differ in any bit
+    std::string firstMismatch;
+};
+
+// Builds `molecules` molecules of up to maxAtoms atoms from `seed`, each by `edits` random
+// edits: chains and branches of H, C, N, O, F, P, S, Fe and Cu, rings of 3 to 6 on chains and on rings
+// (fused), link orders, charges, hand-turned links, "optimize", deletions.
+CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int maxAtoms);
