@@ -6,7 +6,7 @@
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 namespace {
 

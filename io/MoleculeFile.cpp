@@ -16,7 +16,7 @@
 #include "model/ElementChange.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "vireo/Vireo.h"
 
 namespace orvex {

@@ -18,7 +18,7 @@
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 namespace orvex {
 

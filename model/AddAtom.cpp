@@ -10,7 +10,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 #include "render/AtomSphere.h"
 #include "render/CloudMeshes.h"

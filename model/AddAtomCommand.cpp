@@ -4,7 +4,7 @@
 #include "model/Highlights.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 
 namespace {

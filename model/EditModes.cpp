@@ -8,7 +8,7 @@
 #include "model/NodeFlags.h"
 #include "model/Selection.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PointerTracker.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "render/DrawItem.h"
 
 class AtomNode;
-class PluginObject;
+class SceneHost;
 class PointerTracker;
 class ifont;
 struct MeshBuffers;
@@ -55,6 +55,6 @@ public:
     std::int32_t labelFlags = 1;
     std::int32_t selectedCount = 0;
     MeshBuffers* cloudMeshes[9] = {};  // owned
-    PluginObject* eventSink = nullptr;
+    SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
     CalVector centreOffset;
 };

@@ -21,7 +21,7 @@
 #include "model/Selection.h"
 #include "plugin/CommandArguments.h"
 #include "plugin/FileDialogs.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
 #include "render/CloudMeshes.h"

@@ -139,7 +139,7 @@ void PluginObject::createScene() {
     IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
     scene = new MoleculeScene(device, &tracker);
     scene->unitCylinder = CreateUnitCylinder(device);
-    scene->eventSink = this;
+    scene->host = this;
 }
 
 bool PluginObject::drawFrame() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/SceneHost.h"
 #include "plugin/PointerTracker.h"
 #include "vireo/CComString.h"
 #include "vireo/Vireo.h"
@@ -13,7 +14,8 @@ class PluginObject final : public iplugininstance,
                            public ibaseplugin,
                            public idrawable,
                            public iraytest,
-                           public iproperties {
+                           public iproperties,
+                           public SceneHost {
 public:
     PluginObject() = default;
     PluginObject(const PluginObject&) = delete;
@@ -48,6 +50,10 @@ public:
 
     // iproperties
     void properties_changed(std::int32_t unused) override;
+
+    // SceneHost
+    ieventsink* hostEvents() const override { return eventSink; }
+    icollisionobject* hostCollisionObject() const override { return hostCollision; }
 
     // Run once by CreateInstance right after construction.
     void createScene();

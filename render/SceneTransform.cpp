@@ -5,7 +5,7 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/PluginObject.h"
+#include "model/SceneHost.h"
 #include "plugin/PointerTracker.h"
 #include "vireo/Vireo.h"
 
@@ -39,7 +39,8 @@ void uniteRect(AtomNode* atom, void* context) {
 
 D3DXQUATERNION dragRotation(const MoleculeScene* scene) {
     D3DXQUATERNION q{0.0f, 0.0f, 0.0f, 1.0f};
-    if (scene->eventSink && scene->eventSink->hostCollision) scene->eventSink->hostCollision->get_rotation(&q);
+    icollisionobject* collision = scene->host ? scene->host->hostCollisionObject() : nullptr;
+    if (collision) collision->get_rotation(&q);
     return q;
 }
 

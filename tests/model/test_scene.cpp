@@ -154,7 +154,7 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
     EXPECT_EQ(scene.labelFlags, 1);
     EXPECT_EQ(scene.selectedCount, 0);
     for (MeshBuffers* mesh : scene.cloudMeshes) EXPECT_EQ(mesh, nullptr);
-    EXPECT_EQ(scene.eventSink, nullptr);
+    EXPECT_EQ(scene.host, nullptr);
     EXPECT_FLOAT_EQ(scene.centreOffset.z, 0.0f);
 }
 
