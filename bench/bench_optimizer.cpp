@@ -10,7 +10,7 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void applyRotation(MoleculeScene* scene, const CalQuaternion& q) {
 
 void turnLinkByDrag(MoleculeScene* scene) {
     if (scene == nullptr || !(scene->manipulationMode & TurnLinks) || scene->pivot == nullptr) return;
-    const PointerTracker* tracker = scene->settings;
+    const PointerTracker* tracker = scene->pointer;
     if (tracker == nullptr) return;
     const int a = tracker->dragPixelsX();
     // Back at the press point during a drag the branch returns to its placed turn; a zero

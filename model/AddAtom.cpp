@@ -11,7 +11,7 @@
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 #include "render/AtomSphere.h"
 #include "render/CloudMeshes.h"
 
@@ -21,7 +21,7 @@ constexpr int ProtonCode = 1;
 constexpr int WireFrame = 1;
 constexpr int FitAfterAdding = 6;
 
-EditSettings* editSettings(MoleculeScene* scene) { return scene->settings ? &scene->settings->settings : nullptr; }
+EditSettings* editSettings(MoleculeScene* scene) { return scene->settings; }
 
 int ringSizeSetting(MoleculeScene* scene) {
     const EditSettings* settings = editSettings(scene);

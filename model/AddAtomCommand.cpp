@@ -5,7 +5,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int BallsAndSticks = 2;
 // The add-mode click with nothing under the pointer, which is the case once every
 // highlight is cleared: only an empty molecule grows, and "nocycle" follows.
 void clickOnEmptySpace(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
-    if (scene->settings) scene->settings->settings.nothingHovered = 1;
+    if (scene->settings) scene->settings->nothingHovered = 1;
     if (scene->viewStyle < 2 || scene->viewStyle > 7) return;
     addToAtom(scene, nullptr, element, device);
     notifyHost(scene, "nocycle", "i", 0);

@@ -6,7 +6,7 @@
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void stepCharge(AtomNode* atom, int mode) {
 
 void setChargeMode(MoleculeScene* scene, int mode) {
     if (!scene) return;
-    if (scene->settings) scene->settings->settings.chargeMode = mode;
+    if (scene->settings) scene->settings->chargeMode = mode;
     if (mode != MinusMode && mode != PlusMode) return;
     // Restarting from the root after every change keeps each atom to one step, whatever
     // the change does to the walk.

@@ -9,7 +9,7 @@
 #include "model/Selection.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ AtomNode* nodeUnderPointer(MoleculeScene* scene) {
 void editClick(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
     if (scene == nullptr) return;
     AtomNode* node = nodeUnderPointer(scene);
-    if (scene->settings) scene->settings->settings.nothingHovered = node ? 0 : 1;
+    if (scene->settings) scene->settings->nothingHovered = node ? 0 : 1;
     if (!takesClicks(scene->viewStyle)) return;
     switch (scene->editMode) {
         case SelectMode:

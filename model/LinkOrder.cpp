@@ -13,7 +13,7 @@
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void changeLinkCommand(MoleculeScene* scene, int index, int order, IDirect3DDevi
 
 void applyPendingLinkOrder(MoleculeScene* scene, int order, IDirect3DDevice8* device) {
     if (!scene) return;
-    if (scene->settings) scene->settings->settings.pendingLinkOrder = order;
+    if (scene->settings) scene->settings->pendingLinkOrder = order;
     if (order < 1 || order > 3) return;
     LinkSearch search;
     walkPreOrder(scene->root, findSelectedLink, &search);

@@ -9,6 +9,7 @@
 #include "render/DrawItem.h"
 
 class AtomNode;
+struct EditSettings;
 class SceneHost;
 class PointerTracker;
 class ifont;
@@ -18,7 +19,7 @@ class MoleculeScene {
 public:
     // Works without a host renderer or objects library: the overlay buffer is then -1
     // and the fonts are null.
-    MoleculeScene(IDirect3DDevice8* device, PointerTracker* settings);
+    MoleculeScene(IDirect3DDevice8* device, PointerTracker* pointer);
     MoleculeScene(const MoleculeScene&) = delete;
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
@@ -30,7 +31,8 @@ public:
     std::vector<DrawItem> drawItems;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty
     AtomNode* hovered = nullptr;  // not owned
-    PointerTracker* settings = nullptr;  // its edit settings are the scene's; not owned
+    PointerTracker* pointer = nullptr;  // not owned
+    EditSettings* settings = nullptr;   // the pointer tracker's; not owned
     std::uint8_t loading = 0;
     std::uint8_t frozen = 0;
     // Identity until the render pass stores the first one.

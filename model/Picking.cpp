@@ -11,7 +11,7 @@
 #include "model/PointInPolygon.h"
 #include "model/RayPlane.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "render/SceneTransform.h"
 #include "vireo/Vireo.h"
 

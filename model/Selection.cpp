@@ -9,7 +9,7 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
     // One link at a time.
     if (AtomNode* other = firstSelectedLink(scene, node)) other->state.linkFlags &= ~NodeFlag::Selected;
     state.linkFlags = (state.linkFlags & ~NodeFlag::Current) | NodeFlag::Selected;
-    const int pending = scene->settings ? scene->settings->settings.pendingLinkOrder : 0;
+    const int pending = scene->settings ? scene->settings->pendingLinkOrder : 0;
     if (pending != 0) {
         setLinkOrder(scene, node, pending, device);
         return;
@@ -57,7 +57,7 @@ void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
 
 void clickAtom(MoleculeScene* scene, AtomNode* node) {
     NodeState& state = node->state;
-    const int chargeMode = scene->settings ? scene->settings->settings.chargeMode : 0;
+    const int chargeMode = scene->settings ? scene->settings->chargeMode : 0;
     if (state.atomFlags & NodeFlag::Selected) {
         state.atomFlags = (state.atomFlags & ~NodeFlag::Selected) | NodeFlag::Current;
         state.material.Emissive = kHoverTint;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/SceneHost.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "vireo/CComString.h"
 #include "vireo/Vireo.h"
 

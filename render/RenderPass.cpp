@@ -8,7 +8,7 @@
 #include "model/MoleculeScene.h"
 #include "model/Picking.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
@@ -141,9 +141,9 @@ void UpdateScreenRect(AtomNode* atom, void* context) {
 void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
     float x = 0.0f;
     float y = 0.0f;
-    if (scene->settings) {
-        x = scene->settings->pointerPoint.x;
-        y = scene->settings->pointerPoint.y;
+    if (scene->pointer) {
+        x = scene->pointer->pointerPoint.x;
+        y = scene->pointer->pointerPoint.y;
     }
     int kind = 0;
     AtomNode* found = pickAt(scene, x, y, kind);

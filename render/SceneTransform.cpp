@@ -6,7 +6,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/SceneHost.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -84,7 +84,7 @@ void foldDrag(MoleculeScene* scene) {
 }  // namespace
 
 D3DXMATRIX SceneTransform(MoleculeScene* scene) {
-    const PointerTracker* tracker = scene->settings;
+    const PointerTracker* tracker = scene->pointer;
     if (tracker && tracker->isDragging()) {
         showDrag(scene, *tracker);
     } else {

@@ -6,7 +6,7 @@
 
 #include "ModelFixtures.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
@@ -128,7 +128,8 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
     EXPECT_TRUE(scene.drawItems.empty());
     EXPECT_EQ(scene.root, nullptr);
     EXPECT_EQ(scene.hovered, nullptr);
-    EXPECT_EQ(scene.settings, &tracker);
+    EXPECT_EQ(scene.pointer, &tracker);
+    EXPECT_EQ(scene.settings, &tracker.settings);
     EXPECT_EQ(scene.loading, 0);
     EXPECT_EQ(scene.frozen, 0);
     EXPECT_TRUE(isIdentity(scene.lastSceneTransform));

@@ -13,7 +13,7 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "render/MeshBuffers.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
