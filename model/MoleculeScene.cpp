@@ -2,7 +2,7 @@
 
 #include "model/AtomNode.h"
 #include "model/PointerTracker.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 MoleculeScene::MoleculeScene(IDirect3DDevice8*, PointerTracker* tracker)

@@ -6,7 +6,7 @@
 
 #include "d3d8/d3dx8.h"
 #include "geometry/CalVector.h"
-#include "render/DrawItem.h"
+#include "model/DrawItem.h"
 
 class AtomNode;
 struct EditSettings;

@@ -4,7 +4,7 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "render/EffectPoints.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
-#include "render/DrawItem.h"
+#include "model/DrawItem.h"
 
 class AtomNode;
 class MoleculeScene;

@@ -6,7 +6,7 @@
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

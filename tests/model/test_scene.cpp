@@ -7,7 +7,7 @@
 #include "ModelFixtures.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 // This executable supplies its own get_irenderer and get_iobjslib. They take precedence over

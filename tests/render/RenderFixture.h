@@ -14,7 +14,7 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
 
