@@ -12,7 +12,7 @@
 #include "model/RayPlane.h"
 #include "model/TreeWalk.h"
 #include "model/PointerTracker.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
 #include "render/CloudMeshes.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
 #include "vireo/CComString.h"
 

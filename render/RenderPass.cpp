@@ -12,7 +12,7 @@
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -112,29 +112,6 @@ void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
             const float dj = squaredDistance(sortPoint(items[j]), reference);
             if (di < dj) std::swap(items[i], items[j]);
         }
-    }
-}
-
-void UpdateScreenRect(AtomNode* atom, void* context) {
-    auto* scene = static_cast<MoleculeScene*>(context);
-    const D3DXMATRIX transform = SceneTransform(scene);
-    CalVector p = atom->state.worldPosition;
-    p.transform(&transform);
-    const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
-
-    RECT& rect = atom->state.screenRect;
-    irenderer* renderer = get_irenderer();
-    icamera* camera = renderer ? renderer->get_camera() : nullptr;
-    if (camera) {
-        _box3d box;
-        box.init(D3DVECTOR{p.x, p.y, p.z}, size);
-        camera->project_box(&box, &rect, 0);
-        if (iviewport* viewport = camera->get_viewport()) viewport->adjust_rect(&rect);
-    }
-    if (atom->state.ringRole == RingRole::Closure) {
-        const int cx = rect.left + (rect.right - rect.left) / 2;
-        const int cy = rect.top + (rect.bottom - rect.top) / 2;
-        rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
     }
 }
 

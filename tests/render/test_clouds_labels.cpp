@@ -21,7 +21,7 @@
 #include "render/Clouds.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 
 #include <algorithm>
 
@@ -142,4 +142,27 @@ void FitCamera(MoleculeScene* scene) {
     scene->fitFlags &= ~(2 | 4 | 8);
     scene->zoom = zoom;
     scene->pan = CalVector(0.0f, 0.0f, 50.0f);
+}
+
+void UpdateScreenRect(AtomNode* atom, void* context) {
+    auto* scene = static_cast<MoleculeScene*>(context);
+    const D3DXMATRIX transform = SceneTransform(scene);
+    CalVector p = atom->state.worldPosition;
+    p.transform(&transform);
+    const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
+
+    RECT& rect = atom->state.screenRect;
+    irenderer* renderer = get_irenderer();
+    icamera* camera = renderer ? renderer->get_camera() : nullptr;
+    if (camera) {
+        _box3d box;
+        box.init(D3DVECTOR{p.x, p.y, p.z}, size);
+        camera->project_box(&box, &rect, 0);
+        if (iviewport* viewport = camera->get_viewport()) viewport->adjust_rect(&rect);
+    }
+    if (atom->state.ringRole == RingRole::Closure) {
+        const int cx = rect.left + (rect.right - rect.left) / 2;
+        const int cy = rect.top + (rect.bottom - rect.top) / 2;
+        rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
+    }
 }
