@@ -12,8 +12,7 @@
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
 #include "model/EditSettings.h"
-#include "render/AtomSphere.h"
-#include "render/CloudMeshes.h"
+#include "model/AtomGraphics.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     }
 
     AtomNode* node = createNode(scene, parent, record, state);
-    CreateAtomSphere(device, node);
+    if (scene->graphics) scene->graphics->makeSphere(device, node);
     if (!parent) notifyHost(scene, "onRootAdded", "i", element);
 
     elementValenceOptions(element, node->valenceOptions);
@@ -117,7 +116,7 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
 
     // The wire-line buffers come with the node and grow on first use; the cloud copies are
     // made now, in the colour they were loaded with.
-    SelectCloudMeshes(node, device);
+    if (scene->graphics) scene->graphics->selectClouds(node, device);
     if (parent) {
         renumber(scene);
         notifyHost(scene, "onAtomAdded", "ii", parent->state.index, element);

@@ -13,7 +13,7 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "render/AtomSphere.h"
+#include "model/AtomGraphics.h"
 
 namespace {
 
@@ -78,12 +78,13 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
     atom->valenceOptions.clear();
     elementValenceOptions(record.element, atom->valenceOptions);
     takeLook(atom, t.state);
-    CreateAtomSphere(device, atom);
+    AtomGraphics* graphics = atom->scene ? atom->scene->graphics : nullptr;
+    if (graphics) graphics->makeSphere(device, atom);
     if (atom->state.ringRole == RingRole::Start) {
         if (AtomNode* closure = ringClosure(atom)) {
             takeLook(closure, t.state);
             // The Closure stands at the Start's place: its sphere must not outgrow the atom's.
-            CreateAtomSphere(device, closure);
+            if (graphics) graphics->makeSphere(device, closure);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "geometry/CalVector.h"
 #include "model/DrawItem.h"
 
+class AtomGraphics;
 class AtomNode;
 struct EditSettings;
 class SceneHost;
@@ -58,5 +59,7 @@ public:
     std::int32_t selectedCount = 0;
     MeshBuffers* cloudMeshes[9] = {};  // owned
     SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
+    // Not owned; without it atoms get no sphere and no cloud copies.
+    AtomGraphics* graphics = nullptr;
     CalVector centreOffset;
 };

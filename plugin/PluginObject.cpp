@@ -5,6 +5,7 @@
 #include "plugin/CommandInterface.h"
 #include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
+#include "render/AtomMeshes.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
@@ -140,6 +141,7 @@ void PluginObject::createScene() {
     scene = new MoleculeScene(device, &tracker);
     scene->unitCylinder = CreateUnitCylinder(device);
     scene->host = this;
+    scene->graphics = AtomMeshes();
 }
 
 bool PluginObject::drawFrame() {
