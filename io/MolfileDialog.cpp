@@ -1,6 +1,6 @@
 #include "io/MolfileDialog.h"
 
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 
 namespace orvex {
 

@@ -20,7 +20,7 @@
 #include "model/MoleculeScene.h"
 #include "model/Selection.h"
 #include "plugin/CommandArguments.h"
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 #include "model/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"

@@ -38,7 +38,7 @@
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 #include "render/ViewStyle.h"
 
 namespace fs = std::filesystem;
