@@ -18,8 +18,8 @@
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
+#include "model/SceneGraphics.h"
 #include "model/TreeWalk.h"
-#include "render/ViewStyle.h"
 #include "vireo/Vireo.h"
 
 namespace orvex {
@@ -202,7 +202,7 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     clearHighlights(scene);
     scene->loading = 0;
     optimizeStructure(scene, false);
-    SetViewStyle(scene, scene->viewStyle);
+    if (scene->graphics) scene->graphics->setViewStyle(scene, scene->viewStyle);
     return true;
 }
 

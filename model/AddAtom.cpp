@@ -12,7 +12,7 @@
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
 #include "model/EditSettings.h"
-#include "model/AtomGraphics.h"
+#include "model/SceneGraphics.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "model/AtomGraphics.h"
+#include "model/SceneGraphics.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
     atom->valenceOptions.clear();
     elementValenceOptions(record.element, atom->valenceOptions);
     takeLook(atom, t.state);
-    AtomGraphics* graphics = atom->scene ? atom->scene->graphics : nullptr;
+    SceneGraphics* graphics = atom->scene ? atom->scene->graphics : nullptr;
     if (graphics) graphics->makeSphere(device, atom);
     if (atom->state.ringRole == RingRole::Start) {
         if (AtomNode* closure = ringClosure(atom)) {

@@ -8,7 +8,7 @@
 #include "geometry/CalVector.h"
 #include "model/DrawItem.h"
 
-class AtomGraphics;
+class SceneGraphics;
 class AtomNode;
 struct EditSettings;
 class SceneHost;
@@ -60,6 +60,6 @@ public:
     MeshBuffers* cloudMeshes[9] = {};  // owned
     SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
     // Not owned; without it atoms get no sphere and no cloud copies.
-    AtomGraphics* graphics = nullptr;
+    SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
 };

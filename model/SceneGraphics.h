@@ -1,15 +1,17 @@
-// What the model asks of the drawing side when an atom is made or changes element: a sphere
-// of the atom's size and its copies of the cloud meshes.
+// What the model and the file readers ask of the drawing side: a sphere of an atom's size,
+// an atom's copies of the cloud meshes, and a view style applied to the whole molecule.
 #pragma once
 
-class IDirect3DDevice8;
 class AtomNode;
+class IDirect3DDevice8;
+class MoleculeScene;
 
-class AtomGraphics {
+class SceneGraphics {
 public:
     virtual void makeSphere(IDirect3DDevice8* device, AtomNode* atom) = 0;
     virtual void selectClouds(AtomNode* atom, IDirect3DDevice8* device) = 0;
+    virtual void setViewStyle(MoleculeScene* scene, int style) = 0;
 
 protected:
-    ~AtomGraphics() = default;
+    ~SceneGraphics() = default;
 };

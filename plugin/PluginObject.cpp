@@ -5,7 +5,7 @@
 #include "plugin/CommandInterface.h"
 #include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
-#include "render/AtomMeshes.h"
+#include "render/Graphics.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
@@ -141,7 +141,7 @@ void PluginObject::createScene() {
     scene = new MoleculeScene(device, &tracker);
     scene->unitCylinder = CreateUnitCylinder(device);
     scene->host = this;
-    scene->graphics = AtomMeshes();
+    scene->graphics = RenderGraphics();
 }
 
 bool PluginObject::drawFrame() {

@@ -1,20 +1,22 @@
-#include "render/AtomMeshes.h"
+#include "render/Graphics.h"
 
-#include "model/AtomGraphics.h"
+#include "model/SceneGraphics.h"
 #include "render/AtomSphere.h"
 #include "render/CloudMeshes.h"
+#include "render/ViewStyle.h"
 
 namespace {
 
-class Meshes final : public AtomGraphics {
+class Graphics final : public SceneGraphics {
 public:
     void makeSphere(IDirect3DDevice8* device, AtomNode* atom) override { CreateAtomSphere(device, atom); }
     void selectClouds(AtomNode* atom, IDirect3DDevice8* device) override { SelectCloudMeshes(atom, device); }
+    void setViewStyle(MoleculeScene* scene, int style) override { SetViewStyle(scene, style); }
 };
 
 }  // namespace
 
-AtomGraphics* AtomMeshes() {
-    static Meshes meshes;
-    return &meshes;
+SceneGraphics* RenderGraphics() {
+    static Graphics graphics;
+    return &graphics;
 }

@@ -1,7 +1,7 @@
-// The drawing side of the scene's AtomGraphics: the atom sphere and the cloud copies.
+// The drawing side of the scene's SceneGraphics: atom spheres, cloud copies, view styles.
 #pragma once
 
-class AtomGraphics;
+class SceneGraphics;
 
 // One for the process; it keeps no state.
-AtomGraphics* AtomMeshes();
+SceneGraphics* RenderGraphics();

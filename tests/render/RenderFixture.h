@@ -15,7 +15,7 @@
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "model/MeshBuffers.h"
-#include "render/AtomMeshes.h"
+#include "render/Graphics.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
 
@@ -51,7 +51,7 @@ protected:
         engine().reset();
         engine().setDevice(&device);
         scene = new MoleculeScene(&device, &tracker);
-        scene->graphics = AtomMeshes();
+        scene->graphics = RenderGraphics();
         scene->unitCylinder = CreateUnitCylinder(&device);
         device.scene = scene;
     }

@@ -16,7 +16,7 @@
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
-#include "render/AtomMeshes.h"
+#include "render/Graphics.h"
 #include "render/CloudColours.h"
 #include "render/CloudMeshes.h"
 #include "render/Clouds.h"
@@ -189,7 +189,7 @@ protected:
         engine().reset();
         engine().setDevice(&device);
         scene = new MoleculeScene(&device, &tracker);
-        scene->graphics = AtomMeshes();
+        scene->graphics = RenderGraphics();
         scene->unitCylinder = CreateUnitCylinder(&device);
         device.scene = scene;
     }
