@@ -5,7 +5,9 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   # pictures: OpenGL through EGL on Mesa (software rendering where there is no GPU), PNG
   # files, and the fonts of the labels
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation)
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  # the include-direction check
+  python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
