@@ -8,10 +8,10 @@
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
 #include "model/PointerTracker.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int TurnLinks = 8;  // manipulation mode bit
 constexpr double kRadiansPerDegree = 0.017444445;
 
 void findSelectedLink(AtomNode* node, void* context) {
@@ -35,7 +35,7 @@ void applyRotation(MoleculeScene* scene, const CalQuaternion& q) {
 }
 
 void turnLinkByDrag(MoleculeScene* scene) {
-    if (scene == nullptr || !(scene->manipulationMode & TurnLinks) || scene->pivot == nullptr) return;
+    if (scene == nullptr || !(scene->manipulationMode & ManipulationMode::TurnLinksBit) || scene->pivot == nullptr) return;
     const PointerTracker* tracker = scene->pointer;
     if (tracker == nullptr) return;
     const int a = tracker->dragPixelsX();
@@ -55,6 +55,6 @@ void turnLinkByDrag(MoleculeScene* scene) {
         rotateAboutLink(target, static_cast<float>(a * kRadiansPerDegree), true);
         refreshWorld(scene);
     } else if ((order == 2 || order == 3) && a != 0) {
-        notifyHost(scene, "onWarning", "i", order);
+        notifyHost(scene, "onWarning", "i", Warning::turnRefused(order));
     }
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "geometry/ManipulationModes.h"
 #include "model/AtomNode.h"
+#include "model/FitFlags.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/SceneHost.h"
@@ -46,12 +48,12 @@ D3DXQUATERNION dragRotation(const MoleculeScene* scene) {
 
 void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
     const int mode = scene->manipulationMode;
-    if ((mode & 1) && scene->pivot == nullptr) {
+    if ((mode & ManipulationMode::Rotate) && scene->pivot == nullptr) {
         const D3DXQUATERNION q = dragRotation(scene);
         D3DXMATRIX turn;
         D3DXMatrixRotationQuaternion(&turn, &q);
         D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &turn);
-    } else if (mode == 4) {
+    } else if (mode == ManipulationMode::Scale) {
         const int d = tracker.dragPixelsY();
         double step = d < 0 ? 1.0 - 0.01 * d : 1.0 - d * 0.0014285714285714286;
         // Bounded below so that a long downward drag never collapses or mirrors the picture.
@@ -62,7 +64,7 @@ void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
         const float s = static_cast<float>(step);
         D3DXMatrixScaling(&scaling, s, s, s);
         D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &scaling);
-    } else if (mode == 2) {
+    } else if (mode == ManipulationMode::Move) {
         if (scene->zoom > 0.0f) {
             const float perPixel = (1.0f / scene->zoom) * 0.025f;
             scene->panDrag.x = static_cast<float>(tracker.dragPixelsX()) * perPixel;
@@ -119,7 +121,7 @@ RECT MoleculeScreenRect(MoleculeScene* scene) {
 }
 
 void FitCamera(MoleculeScene* scene) {
-    if ((scene->fitFlags & 4) == 0) return;
+    if ((scene->fitFlags & FitFlag::Requested) == 0) return;
     float width = 550.0f;
     float height = 400.0f;
     if (irenderer* renderer = get_irenderer()) {
@@ -139,7 +141,7 @@ void FitCamera(MoleculeScene* scene) {
         const float f = w / h > (width + 25.0f) / (height + 25.0f) ? width / w : height / h;
         zoom = f * 0.8333333f * scene->zoom;
     }
-    scene->fitFlags &= ~(2 | 4 | 8);
+    scene->fitFlags &= ~(FitFlag::Companion | FitFlag::Requested | FitFlag::NowCompanion);
     scene->zoom = zoom;
     scene->pan = CalVector(0.0f, 0.0f, 50.0f);
 }

@@ -14,17 +14,17 @@
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
 #include "model/ElementChange.h"
+#include "model/ElementCodes.h"
+#include "model/FitFlags.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
 namespace orvex {
 
 namespace {
-
-constexpr int Carbon = 5;
-constexpr int FitAfterLoading = 6;
 
 IDirect3DDevice8* hostDevice() {
     irenderer* renderer = get_irenderer();
@@ -164,7 +164,7 @@ private:
 // Ring atoms are made as carbons: the element change gives them the look and valence data
 // of their stored element.
 void takeStoredElement(AtomNode* node, void* context) {
-    if (node->state.ringRole == RingRole::None || node->record.element == Carbon) return;
+    if (node->state.ringRole == RingRole::None || node->record.element == ElementCode::Carbon) return;
     changeElement(static_cast<MoleculeScene*>(context), node->record.element, hostDevice(), node);
 }
 
@@ -179,7 +179,7 @@ void saveMolecule(MoleculeScene* scene, const char* path) {
     std::vector<unsigned char> bytes;
     appendRecord(bytes, scene->root);
     walkPreOrder(scene->root, appendChildRecords, &bytes);
-    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
 
 void loadMolecule(MoleculeScene* scene, const char* path) {
@@ -195,7 +195,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
 
     MoleculeFilePlan plan;
     if (!whole || !planMoleculeFile(bytes.data(), bytes.size(), plan)) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return;
     }
 
@@ -210,8 +210,8 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
 
     scene->loading = 0;
     optimizeStructure(scene, false);
-    scene->fitFlags = FitAfterLoading;
-    if (rebuild.refused()) notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+    scene->fitFlags = FitFlag::Fit;
+    if (rebuild.refused()) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
 
 }  // namespace orvex

@@ -14,12 +14,14 @@
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
 #include "model/ElementChange.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/SceneGraphics.h"
 #include "model/TreeWalk.h"
+#include "model/ViewStyles.h"
 #include "vireo/Vireo.h"
 
 namespace orvex {
@@ -27,8 +29,6 @@ namespace orvex {
 namespace {
 
 constexpr std::size_t ReaderWindow = 4096;
-constexpr int Carbon = 5;
-constexpr int Hydrogen = 0;
 // Label choices while an element is read.
 constexpr int ChoiceFalse = 0;
 constexpr int ChoiceTrue = 1;
@@ -41,7 +41,9 @@ struct ViewName {
 };
 
 constexpr ViewName ViewNames[] = {
-    {"wireframe", 1}, {"ballsandsticks", 2}, {"fullmodel", 4}, {"effects", 0x11}, {"clouds", 9}, {"cloudsne", 0x21},
+    {"wireframe", ViewStyle::WireFrame}, {"ballsandsticks", ViewStyle::BallsAndSticks},
+    {"fullmodel", ViewStyle::FullModel},  {"effects", ViewStyle::Effects},
+    {"clouds", ViewStyle::Clouds},        {"cloudsne", ViewStyle::CloudsNoSideLobes},
 };
 
 IDirect3DDevice8* hostDevice() {
@@ -132,12 +134,12 @@ private:
             return buildRing(scene_, top(), std::atoi(value.c_str() + mark + 1), hostDevice());
 
         int code = elementCodeForName(value);
-        if (code < 0) code = Hydrogen;
+        if (code < 0) code = ElementCode::Hydrogen;
         AtomNode* parent = top();
         if (parent && parent->record.ringSize != 0 && parent->state.ringRole == RingRole::Start &&
             index != IndexNotGiven) {
             AtomNode* ringAtom = ringNodeAt(parent, index);
-            if (ringAtom && code != Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
+            if (ringAtom && code != ElementCode::Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
             return ringAtom;
         }
         return addAtom(scene_, parent, code, hostDevice(), false);

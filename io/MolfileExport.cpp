@@ -15,19 +15,18 @@
 #include "io/FileReplace.h"
 #include "io/MoleculeFile.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
+#include "model/ViewStyles.h"
+#include "model/WarningCodes.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr int ProtonCode = 1;
-constexpr int OxideCode = 8;
-constexpr int MarkerCode = 41;
-constexpr int FullModel = 4;
 constexpr double CarbonSize = 2.4;
 // A C-C link measures 9.6 and stands for 1.54 Å.
 constexpr double AngstromPerUnit = 1.54 / 9.6;
@@ -46,15 +45,15 @@ struct MolBond {
 
 // The marker atom has no element; "*" is the dummy atom most readers accept.
 const char* molSymbol(int code) {
-    if (code == MarkerCode) return "*";
-    if (code == ProtonCode) return "H";
-    if (code == OxideCode) return "O";
+    if (code == ElementCode::Marker) return "*";
+    if (code == ElementCode::Proton) return "H";
+    if (code == ElementCode::Oxide) return "O";
     return elementSymbol(code);
 }
 
 int builtInCharge(int code) {
-    if (code == ProtonCode) return 1;
-    if (code == OxideCode) return -1;
+    if (code == ElementCode::Proton) return 1;
+    if (code == ElementCode::Oxide) return -1;
     return 0;
 }
 
@@ -89,7 +88,7 @@ AtomNode* atomFor(AtomNode* node) {
 
 class MolBuilder {
 public:
-    explicit MolBuilder(MoleculeScene* scene) : fullModel_(scene->viewStyle == FullModel) {}
+    explicit MolBuilder(MoleculeScene* scene) : fullModel_(scene->viewStyle == ViewStyle::FullModel) {}
 
     // Pre-order, so that a link of the ring seen first (the ring a fused ring was built on)
     // is the one kept when a fused ring repeats it.
@@ -239,7 +238,7 @@ void exportMolfile(MoleculeScene* scene, const char* path) {
 
     std::string text;
     if (!molfileText(scene, title, text) || !replaceFile(path, text.data(), text.size()))
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
 
 }  // namespace orvex

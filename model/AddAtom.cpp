@@ -6,19 +6,19 @@
 #include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
+#include "model/FitFlags.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
 #include "model/EditSettings.h"
 #include "model/SceneGraphics.h"
+#include "model/ViewStyles.h"
+#include "model/WarningCodes.h"
 
 namespace {
-
-constexpr int ProtonCode = 1;
-constexpr int WireFrame = 1;
-constexpr int FitAfterAdding = 6;
 
 EditSettings* editSettings(MoleculeScene* scene) { return scene->settings; }
 
@@ -47,7 +47,7 @@ bool makeRoomByLonePairs(AtomNode* parent) {
 }
 
 bool parentAccepts(AtomNode* parent, int element) {
-    if (element == ProtonCode) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
+    if (element == ElementCode::Proton) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
     if (!parent->valenceOptions.empty()) return chooseValenceOption(parent);
     return makeRoomByLonePairs(parent);
 }
@@ -86,14 +86,14 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     if (!parent && scene->root) return nullptr;
     parent = standInFor(parent);
     if (parent && !parentAccepts(parent, element)) {
-        notifyHost(scene, "onWarning", "i", 0);
+        notifyHost(scene, "onWarning", "i", Warning::Valence);
         return nullptr;
     }
 
     AtomRecord record;
     NodeState state;
     elementTemplate(element, record, state);
-    if (element == ProtonCode) {
+    if (element == ElementCode::Proton) {
         record.isProton = 1;
         if (parent) parent->record.protonBound = 1;
     }
@@ -128,7 +128,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
     if (!scene) return;
     target = standInFor(target);
     const int ringSize = ringSizeSetting(scene);
-    if (target && scene->viewStyle != WireFrame) {
+    if (target && scene->viewStyle != ViewStyle::WireFrame) {
         if (element >= 0) {
             if (ringSize == 0) {
                 addAtom(scene, target, element, device, false);
@@ -136,7 +136,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
                 buildRing(scene, target, ringSize, device);
             }
         }
-        scene->fitFlags = FitAfterAdding;
+        scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
         return;
     }
@@ -146,7 +146,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
         clearRingSize(scene);
     } else {
         buildRing(scene, nullptr, ringSize, device);
-        scene->fitFlags = FitAfterAdding;
+        scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
     }
 }

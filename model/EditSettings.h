@@ -2,6 +2,12 @@
 #pragma once
 #include <cstdint>
 
+namespace ChargeMode {
+inline constexpr std::int32_t None = 0;
+inline constexpr std::int32_t Minus = 1;
+inline constexpr std::int32_t Plus = 2;
+}  // namespace ChargeMode
+
 struct EditSettings {
     std::int32_t chargeMode = 0;         // 0 none, 1 minus, 2 plus
     std::int32_t pendingLinkOrder = 1;   // 0 none, 1..3

@@ -8,6 +8,8 @@
 #include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
+#include "model/EditModes.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
@@ -17,11 +19,12 @@
 
 namespace {
 
-constexpr int SelectMode = 0;
-constexpr int ProtonCode = 1;
 constexpr D3DCOLORVALUE PlainTint{0.0f, 0.0f, 0.0f, 1.0f};
 
-bool isChangeableTo(int element) { return element == 5 || element == 6 || element == 7 || element == 43; }
+bool isChangeableTo(int element) {
+    return element == ElementCode::Carbon || element == ElementCode::Nitrogen || element == ElementCode::Oxygen ||
+           element == ElementCode::OxoniumOxygen;
+}
 
 struct SelectedSearch {
     AtomNode* found = nullptr;
@@ -44,7 +47,7 @@ AtomNode* firstSelected(MoleculeScene* scene) {
 
 bool hasProtonChild(const AtomNode* atom) {
     for (const AtomNode* child : atom->children)
-        if (child && child->record.element == ProtonCode) return true;
+        if (child && child->record.element == ElementCode::Proton) return true;
     return false;
 }
 
@@ -92,7 +95,7 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
 bool fits(AtomNode* atom, const ElementTemplate& t) {
     // A proton sits on a lone pair of its parent, not on a link; as another element it
     // would overload the parent.
-    if (atom->record.element == ProtonCode) return false;
+    if (atom->record.element == ElementCode::Proton) return false;
     return maximumValence(t.record) >= bondCount(atom);
 }
 
@@ -100,7 +103,7 @@ bool fits(AtomNode* atom, const ElementTemplate& t) {
 
 void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
     if (!scene) return;
-    if (!explicitNode && scene->editMode != SelectMode) return;
+    if (!explicitNode && scene->editMode != EditMode::Select) return;
     if (!isChangeableTo(element)) return;
     ElementTemplate t;
     elementTemplate(element, t.record, t.state);

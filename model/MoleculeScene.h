@@ -6,7 +6,12 @@
 
 #include "d3d8/d3dx8.h"
 #include "geometry/CalVector.h"
+#include "geometry/ManipulationModes.h"
 #include "model/DrawItem.h"
+#include "model/EditModes.h"
+#include "model/FitFlags.h"
+#include "model/LabelBits.h"
+#include "model/ViewStyles.h"
 
 class SceneGraphics;
 class AtomNode;
@@ -39,11 +44,11 @@ public:
     // Identity until the render pass stores the first one.
     D3DXMATRIX lastSceneTransform;
     MeshBuffers* unitCylinder = nullptr;  // owned
-    std::int32_t editMode = 1;            // 0 select, 1 add, 2 delete
+    std::int32_t editMode = EditMode::Add;
     D3DXMATRIX savedRotation;
     D3DXMATRIX currentRotation;
-    std::int32_t viewStyle = 2;
-    std::int32_t manipulationMode = 1;
+    std::int32_t viewStyle = ViewStyle::BallsAndSticks;
+    std::int32_t manipulationMode = ManipulationMode::Rotate;
     std::int32_t crossClouds = 0;
     double accumulatedScale = 1.0;
     double scaleStep = 1.0;
@@ -51,11 +56,11 @@ public:
     CalVector pan{0.0f, 0.0f, 50.0f};
     CalVector panDrag;
     float zoom = 1.0f;
-    std::int32_t fitFlags = 1;
+    std::int32_t fitFlags = FitFlag::Initial;
     ifont* fonts[3] = {};  // "Arial" 14, "Arial" 12, "Symbol" 22; owned
     ifont* currentFont = nullptr;
     std::int32_t textColour = 0;  // ARGB
-    std::int32_t labelFlags = 1;
+    std::int32_t labelFlags = LabelBit::Initial;
     std::int32_t selectedCount = 0;
     MeshBuffers* cloudMeshes[9] = {};  // owned
     SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds

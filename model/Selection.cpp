@@ -4,6 +4,7 @@
 
 #include "model/AtomNode.h"
 #include "model/Charges.h"
+#include "model/LabelBits.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int ChargeLabels = 4;
 constexpr D3DCOLORVALUE kHoverTint{127.0f / 255.0f, 127.0f / 255.0f, 127.0f / 255.0f, 1.0f};
 constexpr D3DCOLORVALUE kSelectedTint{127.0f / 255.0f, 102.0f / 255.0f, 0.0f, 1.0f};
 
@@ -62,13 +62,13 @@ void clickAtom(MoleculeScene* scene, AtomNode* node) {
         state.atomFlags = (state.atomFlags & ~NodeFlag::Selected) | NodeFlag::Current;
         state.material.Emissive = kHoverTint;
         if (--scene->selectedCount == 0) notifyHost(scene, "noselected", "");
-    } else if (chargeMode == 0) {
+    } else if (chargeMode == ChargeMode::None) {
         state.atomFlags |= NodeFlag::Selected;
         state.material.Emissive = kSelectedTint;
         ++scene->selectedCount;
         notifyHost(scene, "selectcharge", "i", chargeSign(node->record.charge));
     }
-    if ((scene->labelFlags & ChargeLabels) && (chargeMode == 1 || chargeMode == 2)) stepCharge(node, chargeMode);
+    if ((scene->labelFlags & LabelBit::Charges) && (chargeMode == ChargeMode::Minus || chargeMode == ChargeMode::Plus)) stepCharge(node, chargeMode);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/Picking.h"
 #include "model/TreeWalk.h"
 #include "model/PointerTracker.h"
+#include "model/ViewStyles.h"
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
@@ -168,7 +169,7 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     CollectDrawItems(scene->root, stack, scene->drawItems);
     SortDrawItems(device, scene->drawItems);
 
-    if ((scene->viewStyle & 0x38) == 0) {
+    if ((scene->viewStyle & ViewStyle::CloudBits) == 0) {
         drawItems(scene, device);
     } else {
         // Depth first, then what lies behind the nearest surfaces, then those surfaces.
@@ -195,6 +196,6 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
         host->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     }
     walkPreOrder(scene->root, DrawAtomLabels, scene);
-    if ((scene->viewStyle & 0x11) == 0x11) walkPreOrder(scene->root, DrawEffectArrows, scene);
+    if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects) walkPreOrder(scene->root, DrawEffectArrows, scene);
     renderer->restore_state(D3DRS_NORMALIZENORMALS);
 }
