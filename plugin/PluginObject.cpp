@@ -18,7 +18,7 @@ void PluginObject::tearDown() {
     delete scene;
     scene = nullptr;
     tracker = PointerTracker{};
-    cloudsMarker = CComString();
+    cloudsLoaded = false;
 }
 
 void PluginObject::release() {
@@ -128,10 +128,10 @@ int PluginObject::test_third(std::int32_t, std::int32_t, std::int32_t, bool* han
 void PluginObject::properties_changed(std::int32_t) {
     // The meshes it loads are read by the frame; a host may send the notice from another thread.
     ProcessLockGuard lock;
-    if (cloudsMarker.GetLength() != 0) return;
+    if (cloudsLoaded) return;
     if (owner == nullptr || !owner->has_property("clouds")) return;
     if (owner->get_property("clouds") == nullptr) return;  // the next notice tries again
-    cloudsMarker = CComString("o");
+    cloudsLoaded = true;
     LoadCloudMeshes(scene, owner->get_property("clouds"));
 }
 

@@ -5,7 +5,6 @@
 
 #include "model/SceneHost.h"
 #include "model/PointerTracker.h"
-#include "vireo/CComString.h"
 #include "vireo/Vireo.h"
 
 class MoleculeScene;
@@ -66,7 +65,7 @@ public:
     icollisionobject* hostCollision = nullptr;
     iobject3d* host3dObject = nullptr;
     MoleculeScene* scene = nullptr;
-    CComString cloudsMarker;
+    bool cloudsLoaded = false;  // the meshes load once, from the first "clouds" folder given
     std::uint8_t frozen = 0;
     PointerTracker tracker;
 
