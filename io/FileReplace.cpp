@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace orvex {
-
 namespace {
 
 // Exclusive creation ("x") never reuses a name another writer holds; the count bounds the
@@ -35,5 +33,3 @@ bool replaceFile(const std::string& path, const void* bytes, std::size_t size) {
     std::remove(tempPath.c_str());
     return false;
 }
-
-}  // namespace orvex

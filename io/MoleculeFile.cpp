@@ -22,8 +22,6 @@
 #include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
-namespace orvex {
-
 namespace {
 
 IDirect3DDevice8* hostDevice() {
@@ -213,5 +211,3 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     scene->fitFlags = FitFlag::Fit;
     if (rebuild.refused()) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
-
-}  // namespace orvex

@@ -4,8 +4,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // Writes the root's record, then the records of every node's children in the pre-order of
 // their parents. An empty molecule writes nothing. The file is written beside path and
 // renamed over it, so a failed write keeps the old file and sends "onWarning" 6.
@@ -17,5 +15,3 @@ void saveMolecule(MoleculeScene* scene, const char* path);
 // molecule is deleted and the new one built, with the events of those operations; an
 // operation that still refuses ends that branch and sends "onWarning" 6 at the end.
 void loadMolecule(MoleculeScene* scene, const char* path);
-
-}  // namespace orvex

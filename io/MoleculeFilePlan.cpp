@@ -7,8 +7,6 @@
 #include "model/NodeState.h"
 #include "model/ValenceOption.h"
 
-namespace orvex {
-
 namespace {
 
 // Links without an order take no bond unit, so the editor lets an atom have more than six
@@ -240,5 +238,3 @@ bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFile
     plan.nodes.reserve(count);
     return Planner(plan).run();
 }
-
-}  // namespace orvex

@@ -6,9 +6,5 @@
 #pragma once
 #include <cstddef>
 
-namespace orvex {
-
 inline constexpr std::size_t MaxLoadedAtoms = 512;
 inline constexpr int MaxLoadedDepth = 256;
-
-}  // namespace orvex

@@ -24,8 +24,6 @@
 #include "model/ViewStyles.h"
 #include "vireo/Vireo.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr std::size_t ReaderWindow = 4096;
@@ -227,5 +225,3 @@ bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     if (text.empty()) return false;
     return readMoleculeXml(scene, text.c_str());
 }
-
-}  // namespace orvex

@@ -4,8 +4,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // Replaces the molecule by the one the text describes. Element names and attribute
 // values are lower-cased here, attribute names are taken as written. A reader error ends
 // the reading; what was built until then stays. Gives true.
@@ -14,5 +12,3 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text);
 // The text of a host resource, read whole, through readMoleculeXml. False, with the
 // molecule unchanged, when the resource cannot be opened or is empty.
 bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName);
-
-}  // namespace orvex

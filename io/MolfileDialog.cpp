@@ -2,8 +2,6 @@
 
 #include "io/FileDialogs.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr char Filter[] = "MDL Molfile(*.mol)\0*.mol\0";
@@ -13,5 +11,3 @@ constexpr char Filter[] = "MDL Molfile(*.mol)\0*.mol\0";
 bool askMolfilePath(std::string& path) {
     return askPath(true, {Filter, sizeof Filter - 1, "Export molecule", "mol"}, path);
 }
-
-}  // namespace orvex

@@ -23,8 +23,6 @@
 #include "model/ViewStyles.h"
 #include "model/WarningCodes.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr double CarbonSize = 2.4;
@@ -240,5 +238,3 @@ void exportMolfile(MoleculeScene* scene, const char* path) {
     if (!molfileText(scene, title, text) || !replaceFile(path, text.data(), text.size()))
         notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
-
-}  // namespace orvex

@@ -164,25 +164,25 @@ const Command kCommands[] = {
     {"saveimage", false, nullptr},
     {"savelib", false, [](CommandContext& c) {
          std::string path;
-         if (askSavePath(path)) orvex::saveMolecule(&c.scene, path.c_str());
+         if (askSavePath(path)) saveMolecule(&c.scene, path.c_str());
      }},
     {"loadxml", false, [](CommandContext& c) {
-         orvex::loadMoleculeXml(&c.scene, c.arg());
+         loadMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
     {"setxml", false, [](CommandContext& c) {
-         orvex::readMoleculeXml(&c.scene, c.arg());
+         readMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
     {"crossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         if (askOpenPath(path)) orvex::loadMolecule(&c.scene, path.c_str());
+         if (askOpenPath(path)) loadMolecule(&c.scene, path.c_str());
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
-         if (orvex::askMolfilePath(path)) orvex::exportMolfile(&c.scene, path.c_str());
+         if (askMolfilePath(path)) exportMolfile(&c.scene, path.c_str());
      }},
     {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Effects); }},
     {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},

@@ -42,8 +42,6 @@
 #include "render/ViewStyle.h"
 
 namespace fs = std::filesystem;
-using orvex::FileNodeRecord;
-using orvex::FileRecordSize;
 using Bytes = std::vector<unsigned char>;
 using Events = std::vector<std::string>;
 
@@ -173,7 +171,7 @@ protected:
     Bytes saved() {
         const fs::path probe = folder / "probe.ovx";
         fs::remove(probe);
-        orvex::saveMolecule(scene(), probe.c_str());
+        saveMolecule(scene(), probe.c_str());
         Bytes bytes = readFile(probe);
         fs::remove(probe);
         return bytes;
@@ -182,7 +180,7 @@ protected:
     // Loads a file of the resource root by its relative name; the events of the load only.
     Events load(const std::string& name) {
         events().clear();
-        orvex::loadMolecule(scene(), name.c_str());
+        loadMolecule(scene(), name.c_str());
         return events();
     }
 
@@ -210,7 +208,7 @@ TEST_F(MoleculeFiles, OneCarbonIsOneRecord) {
 }
 
 TEST_F(MoleculeFiles, AnEmptyMoleculeWritesNoFile) {
-    orvex::saveMolecule(scene(), path("empty.ovx").c_str());
+    saveMolecule(scene(), path("empty.ovx").c_str());
     EXPECT_FALSE(fs::exists(folder / "empty.ovx"));
     EXPECT_TRUE(events().empty());
 }
@@ -383,19 +381,19 @@ TEST_F(MoleculeFiles, SaveLoadSaveGivesTheSameBytes) {
         Build b{other.object->scene};
         molecule.make(b);
         const fs::path file = folder / "corpus.ovx";
-        orvex::saveMolecule(b.scene, file.c_str());
+        saveMolecule(b.scene, file.c_str());
         const Bytes first = readFile(file);
         ASSERT_FALSE(first.empty());
 
         other.sink.events.clear();
-        orvex::loadMolecule(b.scene, "corpus.ovx");
+        loadMolecule(b.scene, "corpus.ovx");
         const Events& loaded = other.sink.events;
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onWarning 0"), 0);
         for (AtomNode* node : preOrder(b.scene))
             for (AtomNode* child : node->children) EXPECT_NE(child, nullptr);
 
-        orvex::saveMolecule(b.scene, file.c_str());
+        saveMolecule(b.scene, file.c_str());
         const Bytes again = readFile(file);
         EXPECT_TRUE(again == first) << firstDifference(again, first);
         EXPECT_EQ(b.scene->loading, 0);
@@ -438,13 +436,13 @@ TEST_F(MoleculeFiles, LoadingARingSendsTheRingBuildersEventsThenTheStoredOrders)
 TEST_F(MoleculeFiles, TheLoadlibDialogPathIsServedOutsideTheResourceRoot) {
     build().atom(nullptr, N);
     const fs::path elsewhere = fs::temp_directory_path() / ("orvex-elsewhere-" + std::to_string(getpid()) + ".ovx");
-    orvex::saveMolecule(scene(), elsewhere.c_str());
+    saveMolecule(scene(), elsewhere.c_str());
     deleteAtom(scene(), scene()->root, device());
 
     vireo::Engine::instance().dialogs().queueAnswer(elsewhere.string());
     std::string chosen;
     ASSERT_TRUE(askOpenPath(chosen));
-    orvex::loadMolecule(scene(), chosen.c_str());
+    loadMolecule(scene(), chosen.c_str());
     fs::remove(elsewhere);
     ASSERT_NE(scene()->root, nullptr);
     EXPECT_EQ(scene()->root->record.element, N);
@@ -586,18 +584,18 @@ TEST_F(MoleculeFiles, FilesBeyondTheSizeAndDepthLimitsAreRefused) {
         visit(0);
         return bytesOf(records);
     };
-    orvex::MoleculeFilePlan plan;
-    const Bytes deepest = chain(orvex::MaxFileDepth);
-    EXPECT_TRUE(orvex::planMoleculeFile(deepest.data(), deepest.size(), plan));
-    EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(orvex::MaxFileDepth));
-    const Bytes largest = tree(static_cast<int>(orvex::MaxFileRecords));
-    EXPECT_TRUE(orvex::planMoleculeFile(largest.data(), largest.size(), plan));
-    EXPECT_EQ(plan.nodes.size(), orvex::MaxFileRecords);
+    MoleculeFilePlan plan;
+    const Bytes deepest = chain(MaxFileDepth);
+    EXPECT_TRUE(planMoleculeFile(deepest.data(), deepest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(MaxFileDepth));
+    const Bytes largest = tree(static_cast<int>(MaxFileRecords));
+    EXPECT_TRUE(planMoleculeFile(largest.data(), largest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), MaxFileRecords);
 
     build().atom(nullptr, N);
     const Bytes before = saved();
-    EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
-    EXPECT_EQ(loadBytes(tree(static_cast<int>(orvex::MaxFileRecords) + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(chain(MaxFileDepth + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(tree(static_cast<int>(MaxFileRecords) + 1)), Events{CannotRead});
     EXPECT_EQ(saved(), before);
 }
 
@@ -632,7 +630,7 @@ TEST_F(MoleculeFiles, ARefusedAdditionEndsItsBranchAndTheRestStillLoads) {
 TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     build().atom(nullptr, C);
     const fs::path target = folder / "kept.ovx";
-    orvex::saveMolecule(scene(), target.c_str());
+    saveMolecule(scene(), target.c_str());
     const Bytes old = readFile(target);
     ASSERT_EQ(old.size(), 68u);
     build().hydrogens(scene()->root, 4);
@@ -645,7 +643,7 @@ TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     events().clear();
-    orvex::saveMolecule(scene(), target.c_str());
+    saveMolecule(scene(), target.c_str());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -660,7 +658,7 @@ TEST_F(MoleculeFiles, AFolderThatTakesNoFileSaysSo) {
     for (const fs::path& target : {folder / "no-such-folder" / "a.ovx", folder / "taken.ovx"}) {
         SCOPED_TRACE(target.string());
         events().clear();
-        orvex::saveMolecule(scene(), target.c_str());
+        saveMolecule(scene(), target.c_str());
         EXPECT_EQ(events(), Events{CannotRead});
     }
     EXPECT_TRUE(fs::is_directory(folder / "taken.ovx"));
@@ -676,7 +674,7 @@ protected:
     Events setxml(std::string text) {
         for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         events().clear();
-        EXPECT_TRUE(orvex::readMoleculeXml(scene(), text.c_str()));
+        EXPECT_TRUE(readMoleculeXml(scene(), text.c_str()));
         return events();
     }
     AtomNode* root() { return scene()->root; }
@@ -864,22 +862,22 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     std::ofstream(folder / "empty.xml");
 
     events().clear();
-    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "mol.xml"));
+    EXPECT_TRUE(loadMoleculeXml(scene(), "mol.xml"));
     ASSERT_NE(root(), nullptr);
     EXPECT_EQ(root()->record.element, O);  // "Type" is not "type"
     ASSERT_EQ(root()->children.size(), 1u);
     EXPECT_EQ(root()->children[0]->record.element, H);
 
     // End tags must repeat their start tag letter for letter: "atom" closes nothing here.
-    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "case.xml"));
+    EXPECT_TRUE(loadMoleculeXml(scene(), "case.xml"));
     EXPECT_EQ(root()->record.element, C);
     EXPECT_EQ(preOrder(scene()).size(), 2u);
 
     const Bytes before = saved();
     events().clear();
-    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "missing.xml"));
-    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "empty.xml"));
-    EXPECT_FALSE(orvex::loadMoleculeXml(scene(), "../outside.xml"));
+    EXPECT_FALSE(loadMoleculeXml(scene(), "missing.xml"));
+    EXPECT_FALSE(loadMoleculeXml(scene(), "empty.xml"));
+    EXPECT_FALSE(loadMoleculeXml(scene(), "../outside.xml"));
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(vireo::Engine::instance().resources().openStreams(), 0u);
@@ -962,7 +960,7 @@ class MolfileExport : public MoleculeFiles {
 protected:
     Molfile exported() {
         std::string text;
-        EXPECT_TRUE(orvex::molfileText(scene(), "test", text));
+        EXPECT_TRUE(molfileText(scene(), "test", text));
         return parseMolfile(text);
     }
     // Every bond once, and its length the link's: 9.6 units (C-C) measure 1.54 Å.
@@ -1135,7 +1133,7 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     auto& dialogs = vireo::Engine::instance().dialogs();
     dialogs.queueAnswer(path("out.mol"));
     std::string chosen;
-    ASSERT_TRUE(orvex::askMolfilePath(chosen));
+    ASSERT_TRUE(askMolfilePath(chosen));
     EXPECT_EQ(chosen, path("out.mol"));
     const auto& request = dialogs.last();
     ASSERT_TRUE(request.has_value());
@@ -1148,16 +1146,16 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     EXPECT_EQ(request->maxFile, 260u);
     EXPECT_EQ(request->maxFileTitle, 260u);
     dialogs.queueCancel();
-    EXPECT_FALSE(orvex::askMolfilePath(chosen));
+    EXPECT_FALSE(askMolfilePath(chosen));
 
     // An empty molecule writes nothing.
-    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    exportMolfile(scene(), path("out.mol").c_str());
     EXPECT_FALSE(fs::exists(folder / "out.mol"));
 
     Build b = build();
     benzene(b);
     events().clear();
-    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    exportMolfile(scene(), path("out.mol").c_str());
     EXPECT_TRUE(events().empty());
     const Bytes written = readFile(folder / "out.mol");
     const Molfile mol = parseMolfile(std::string(written.begin(), written.end()));
@@ -1166,7 +1164,7 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     EXPECT_EQ(mol.lines[1].substr(20), "3D");
     EXPECT_EQ(mol.atoms.size(), 12u);
 
-    orvex::exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
+    exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
     EXPECT_EQ(events(), Events{CannotRead});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
