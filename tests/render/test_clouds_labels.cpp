@@ -16,7 +16,6 @@
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
-#include "render/Graphics.h"
 #include "render/CloudColours.h"
 #include "render/CloudMeshes.h"
 #include "render/Clouds.h"
@@ -183,31 +182,10 @@ D3DXVECTOR3 imageOf(float x, float y, float z, const D3DMATRIX& m) {
                                          << b.y << ", " << b.z << ")";
 }
 
-class CloudsTest : public ::testing::Test {
+class CloudsTest : public SceneOnDevice<CloudDevice> {
 protected:
-    void SetUp() override {
-        engine().reset();
-        engine().setDevice(&device);
-        scene = new MoleculeScene(&device, &tracker);
-        scene->graphics = RenderGraphics();
-        scene->unitCylinder = CreateUnitCylinder(&device);
-        device.scene = scene;
-    }
-    void TearDown() override {
-        device.scene = nullptr;
-        delete scene;
-        engine().reset();
-    }
-
-    static vireo::Engine& engine() { return vireo::Engine::instance(); }
-
     void loadClouds() { LoadCloudMeshes(scene, wide(kClouds).c_str()); }
 
-    AtomNode* add(AtomNode* parent, int code) {
-        AtomNode* atom = addAtom(scene, parent, code, &device, false);
-        EXPECT_NE(atom, nullptr);
-        return atom;
-    }
     void clearMolecule() {
         delete scene->root;
         scene->root = nullptr;
@@ -272,9 +250,6 @@ protected:
         return v ? std::vector<CloudVertex>(v, v + mesh->capacity) : std::vector<CloudVertex>{};
     }
 
-    CloudDevice device;
-    PointerTracker tracker;
-    MoleculeScene* scene = nullptr;
     FakeFont fonts[3];
     std::vector<TextDraw> texts;
 };
