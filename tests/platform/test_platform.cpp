@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
+#include "engine/RecordingDevice.h"
 #include "vireo/Box3d.h"
 #include "vireo/CComString.h"
 #include "win32/CriticalSection.h"
@@ -404,60 +405,46 @@ struct Vertex {
     float x, y, z, nx, ny, nz;
 };
 
-// Records what a mesh draw hands the device.
-class RecordingDevice : public IDirect3DDevice8 {
-public:
-    struct Draw {
-        D3DPRIMITIVETYPE type;
-        UINT minIndex, vertexCount, primitiveCount;
-        D3DFORMAT indexFormat;
-        UINT stride;
-        DWORD shader;
-        std::vector<Vertex> vertices;
-        std::vector<WORD> indices;
-    };
-    std::vector<Draw> draws;
-    DWORD shader = 0;
-    int calls = 0;
-
-    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return ++calls, D3D_OK; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return ++calls, D3D_OK; }
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return ++calls, D3D_OK; }
-    HRESULT SetTexture(DWORD, IDirect3DBaseTexture8*) override { return ++calls, D3D_OK; }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT SetMaterial(const D3DMATERIAL8*) override { return ++calls, D3D_OK; }
-    HRESULT SetVertexShader(DWORD fvf) override {
-        ++calls;
-        shader = fvf;
-        return D3D_OK;
-    }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return ++calls, D3D_OK; }
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override {
-        ++calls;
-        Draw d{type, minIndex, vertexCount, primitiveCount, indexFormat, stride, shader, {}, {}};
-        const UINT indexCount = type == D3DPT_TRIANGLELIST ? primitiveCount * 3 : 0;
-        d.indices.assign(static_cast<const WORD*>(indices), static_cast<const WORD*>(indices) + indexCount);
-        if (stride == sizeof(Vertex)) {
-            d.vertices.assign(static_cast<const Vertex*>(vertices), static_cast<const Vertex*>(vertices) + vertexCount);
-        }
-        draws.push_back(std::move(d));
-        return D3D_OK;
-    }
+// What a mesh draw handed the host engine's recording device.
+struct Draw {
+    D3DPRIMITIVETYPE type;
+    UINT minIndex, vertexCount, primitiveCount;
+    D3DFORMAT indexFormat;
+    UINT stride;
+    DWORD shader;  // the vertex shader set last before the draw
+    std::vector<Vertex> vertices;
+    std::vector<WORD> indices;
 };
 
-RecordingDevice::Draw drawSphere(float radius, UINT slices, UINT stacks) {
-    RecordingDevice device;
+std::vector<Draw> indexedDraws(const vireo::RecordingDevice& device) {
+    std::vector<Draw> draws;
+    DWORD shader = 0;
+    for (const vireo::DeviceCall& call : device.calls()) {
+        if (call.name == "SetVertexShader") shader = static_cast<DWORD>(call.args.at(0));
+        if (call.name != "DrawIndexedPrimitiveUP") continue;
+        Draw d{static_cast<D3DPRIMITIVETYPE>(call.args.at(0)), static_cast<UINT>(call.args.at(1)),
+               static_cast<UINT>(call.args.at(2)), static_cast<UINT>(call.args.at(3)),
+               static_cast<D3DFORMAT>(call.args.at(4)), static_cast<UINT>(call.args.at(5)), shader, {}, {}};
+        d.indices = call.indices;
+        if (d.stride == sizeof(Vertex)) {
+            d.vertices.resize(call.vertices.size() / sizeof(Vertex));
+            std::memcpy(d.vertices.data(), call.vertices.data(), d.vertices.size() * sizeof(Vertex));
+        }
+        draws.push_back(std::move(d));
+    }
+    return draws;
+}
+
+Draw drawSphere(float radius, UINT slices, UINT stacks) {
+    vireo::RecordingDevice device;
     ID3DXMesh* mesh = nullptr;
     EXPECT_EQ(D3DXCreateSphere(&device, radius, slices, stacks, &mesh, nullptr), D3D_OK);
     if (mesh == nullptr) return {};
     EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
     EXPECT_EQ(mesh->Release(), 0u);
-    EXPECT_EQ(device.draws.size(), 1u);
-    return device.draws.empty() ? RecordingDevice::Draw{} : device.draws.front();
+    const std::vector<Draw> draws = indexedDraws(device);
+    EXPECT_EQ(draws.size(), 1u);
+    return draws.empty() ? Draw{} : draws.front();
 }
 
 V3 position(const Vertex& v) { return {v.x, v.y, v.z}; }
@@ -499,7 +486,7 @@ std::vector<Triangle> cylinderTriangles() {
     return out;
 }
 
-std::vector<Triangle> sphereTriangles(const RecordingDevice::Draw& d) {
+std::vector<Triangle> sphereTriangles(const Draw& d) {
     std::vector<Triangle> out;
     for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
         Triangle t{position(d.vertices[d.indices[i]]), position(d.vertices[d.indices[i + 1]]),
@@ -546,7 +533,7 @@ const SphereCase kSphereCases[] = {{1.0f, 36, 36}, {0.45f, 3, 2}, {2.5f, 5, 3}, 
 TEST(D3DXSphere, DrawsOneIndexedTriangleListOfPositionsAndNormals) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         const UINT vertices = c.slices * (c.stacks - 1) + 2;
         const UINT faces = 2 * c.slices * (c.stacks - 1);
         EXPECT_EQ(d.shader, 0x12u);
@@ -561,21 +548,21 @@ TEST(D3DXSphere, DrawsOneIndexedTriangleListOfPositionsAndNormals) {
 }
 
 TEST(D3DXSphere, MeshReportsItsCounts) {
-    RecordingDevice device;
+    vireo::RecordingDevice device;
     ID3DXMesh* mesh = nullptr;
     ASSERT_EQ(D3DXCreateSphere(&device, 1.0f, 36, 36, &mesh, nullptr), D3D_OK);
     EXPECT_EQ(mesh->GetNumVertices(), 36u * 35 + 2);
     EXPECT_EQ(mesh->GetNumFaces(), 2u * 36 * 35);
-    EXPECT_EQ(device.calls, 0);  // creating draws nothing
+    EXPECT_EQ(device.calls().size(), 0u);  // creating draws nothing
     EXPECT_EQ(mesh->DrawSubset(1), D3D_OK);
-    EXPECT_EQ(device.calls, 0);  // only group 0 has triangles
+    EXPECT_EQ(device.calls().size(), 0u);  // only group 0 has triangles
     EXPECT_EQ(mesh->Release(), 0u);
 }
 
 TEST(D3DXSphere, VerticesLieOnTheSphereWithOutwardUnitNormals) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         for (const Vertex& v : d.vertices) {
             const V3 p = position(v);
             const V3 n{v.nx, v.ny, v.nz};
@@ -589,7 +576,7 @@ TEST(D3DXSphere, VerticesLieOnTheSphereWithOutwardUnitNormals) {
 TEST(D3DXSphere, SurfaceIsClosedAndConsistentlyWound) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         // Each directed edge once, and its reverse once: a closed surface with one winding.
         std::map<std::pair<WORD, WORD>, int> edges;
         for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
@@ -643,7 +630,7 @@ TEST(D3DXSphere, OuterSideSurvivesClockwiseCulling) {
 }
 
 TEST(D3DXSphere, RefusesBadArguments) {
-    RecordingDevice device;
+    vireo::RecordingDevice device;
     const SphereCase bad[] = {{0.0f, 36, 36}, {-1.0f, 36, 36}, {NAN, 36, 36}, {1.0f, 2, 36},
                               {1.0f, 0, 36},  {1.0f, 36, 1},   {1.0f, 36, 0}, {1.0f, 1000, 1000}};
     for (const auto& c : bad) {
