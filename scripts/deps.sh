@@ -6,6 +6,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   # files, and the fonts of the labels
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  # the fuzz targets: clang and its libFuzzer runtime
+  clang libclang-rt-dev
   # the include-direction check
   python3)
 missing=()

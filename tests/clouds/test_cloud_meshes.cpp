@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -142,8 +143,8 @@ std::string readAll(const std::filesystem::path& p) {
 
 }  // namespace
 
-// The committed files are what the generator writes now, byte for byte, and nothing else.
-TEST_F(CloudSet, CommittedAssetsAreTheGeneratedFiles) {
+// The build's files are what the generator writes now, byte for byte, and nothing else.
+TEST_F(CloudSet, BuiltAssetsAreTheGeneratedFiles) {
     const auto files = cloudgen::generateCloudSet();
     const auto again = cloudgen::generateCloudSet();
     ASSERT_EQ(files.size(), again.size());
@@ -155,14 +156,52 @@ TEST_F(CloudSet, CommittedAssetsAreTheGeneratedFiles) {
         EXPECT_TRUE(readAll(folder_->path() / files[i].path) == files[i].text) << files[i].path;
         EXPECT_TRUE(readAll(std::filesystem::path(ORVEX_CLOUD_ASSETS) / files[i].path) ==
                     files[i].text)
-            << files[i].path << " in assets/clouds/ is stale: rebuild with orvex-cloudgen";
+            << files[i].path << " in the build's assets/clouds/ is stale";
     }
-    std::set<std::string> committed;
+    std::set<std::string> built;
     for (const auto& e : std::filesystem::recursive_directory_iterator(ORVEX_CLOUD_ASSETS))
         if (e.is_regular_file())
-            committed.insert(
-                std::filesystem::relative(e.path(), ORVEX_CLOUD_ASSETS).generic_string());
-    EXPECT_EQ(committed, expected);
+            built.insert(std::filesystem::relative(e.path(), ORVEX_CLOUD_ASSETS).generic_string());
+    EXPECT_EQ(built, expected);
+}
+
+// The meshes are generated on every machine, so their bytes must not depend on the compiler,
+// its flags or the library: each file keeps the size and FNV-1a hash it had when the meshes
+// were last changed on purpose (then print the new values from this test and update them).
+TEST_F(CloudSet, GeneratedBytesAreTheSameEverywhere) {
+    struct Expected {
+        const char* path;
+        std::size_t size;
+        std::uint64_t hash;
+    };
+    const Expected table[] = {
+        {"cloudcc.x", 255996, 0xee227212064f0facull},
+        {"cloudg.x", 255835, 0xec1a6cbe58796111ull},
+        {"cloudg2.x", 256196, 0xca0718ceccc4bc54ull},
+        {"cloudss.x", 255956, 0xb8f16e2ae5bae45bull},
+        {"clouds2/cloudD/cloud.x", 256475, 0x6a7e672453a28f59ull},
+        {"clouds2/cloudD/mesh.cfg", 55, 0x4265144d6452d693ull},
+        {"clouds2/cloudP/cloud.x", 255955, 0x90ffb6b3d887debaull},
+        {"clouds2/cloudP/mesh.cfg", 65, 0x597c055d476d201bull},
+        {"clouds2/cloudP2/cloud.x", 255156, 0x2db118492c175b4aull},
+        {"clouds2/cloudP2/mesh.cfg", 70, 0xc732e35019faa45bull},
+        {"clouds2/cloudS/cloud.x", 164059, 0xf8d4f91e84d048b8ull},
+        {"clouds2/cloudS/mesh.cfg", 47, 0xb46b2339b554dbfaull},
+    };
+    std::map<std::string, std::string> files;
+    for (auto& f : cloudgen::generateCloudSet()) files[f.path] = std::move(f.text);
+    ASSERT_EQ(files.size(), std::size(table));
+    for (const Expected& e : table) {
+        const auto found = files.find(e.path);
+        ASSERT_NE(found, files.end()) << e.path;
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : found->second) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ull;
+        }
+        EXPECT_EQ(found->second.size(), e.size) << e.path;
+        EXPECT_EQ(hash, e.hash) << e.path << std::hex << ": 0x" << hash;
+    }
 }
 
 // The scene's nine entries load as the scene loads them: ".cfg" through the configuration
