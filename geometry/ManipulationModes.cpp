@@ -35,7 +35,8 @@ void applyRotation(MoleculeScene* scene, const CalQuaternion& q) {
 }
 
 void turnLinkByDrag(MoleculeScene* scene) {
-    if (scene == nullptr || !(scene->manipulationMode & ManipulationMode::TurnLinksBit) || scene->pivot == nullptr) return;
+    if (scene == nullptr || !(scene->manipulationMode & ManipulationMode::TurnLinksBit) || scene->pivot == nullptr)
+        return;
     const PointerTracker* tracker = scene->pointer;
     if (tracker == nullptr) return;
     const int a = tracker->dragPixelsX();

@@ -68,7 +68,8 @@ void clickAtom(MoleculeScene* scene, AtomNode* node) {
         ++scene->selectedCount;
         notifyHost(scene, "selectcharge", "i", chargeSign(node->record.charge));
     }
-    if ((scene->labelFlags & LabelBit::Charges) && (chargeMode == ChargeMode::Minus || chargeMode == ChargeMode::Plus)) stepCharge(node, chargeMode);
+    if ((scene->labelFlags & LabelBit::Charges) && (chargeMode == ChargeMode::Minus || chargeMode == ChargeMode::Plus))
+        stepCharge(node, chargeMode);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 namespace {
 
 void drawSphere(AtomNode* atom) {
-    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != ElementCode::Marker) atom->state.sphere->DrawSubset(0);
+    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != ElementCode::Marker)
+        atom->state.sphere->DrawSubset(0);
 }
 
 }  // namespace

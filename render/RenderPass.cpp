@@ -196,6 +196,7 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
         host->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     }
     walkPreOrder(scene->root, DrawAtomLabels, scene);
-    if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects) walkPreOrder(scene->root, DrawEffectArrows, scene);
+    if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects)
+        walkPreOrder(scene->root, DrawEffectArrows, scene);
     renderer->restore_state(D3DRS_NORMALIZENORMALS);
 }
