@@ -12,6 +12,7 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
@@ -55,6 +56,11 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
     if (target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", Warning::FusedRing);
+        return nullptr;
+    }
+    // The Start, its chain and the closing node come whole or not at all.
+    if (!moleculeHasRoom(scene, n > 0 ? n + 1 : 1)) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
         return nullptr;
     }
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.

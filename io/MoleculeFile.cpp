@@ -16,6 +16,7 @@
 #include "model/ElementChange.h"
 #include "model/ElementCodes.h"
 #include "model/FitFlags.h"
+#include "model/ScratchScene.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
@@ -63,8 +64,7 @@ bool readWholeStream(istream_res* stream, std::vector<unsigned char>& bytes) {
 }
 
 // Builds the planned tree with the editing operations, in the order the loader's walk
-// makes them; a node an operation refuses is left out together with everything planned
-// below it.
+// makes them; it stops at the first node an operation refuses.
 class Rebuild {
 public:
     Rebuild(MoleculeScene* scene, const MoleculeFilePlan& plan)
@@ -85,7 +85,7 @@ public:
         root->record = r.atom;
 
         std::vector<int> stack{0};
-        while (!stack.empty()) {
+        while (!stack.empty() && !refused_) {
             const int node = stack.back();
             stack.pop_back();
             if (!made_[node]) continue;
@@ -100,8 +100,6 @@ public:
     // Adding a child re-derives the parent's lone pairs (and valence option) for one more
     // single link, before the child's stored order is set; once all are in place, each atom
     // takes its stored record back, keeping the proton byte its proton children set again.
-    // After a refusal the atoms keep what the operations gave them: their links differ from
-    // the stored ones.
     void restoreRecords() {
         if (refused_) return;
         for (std::size_t i = 0; i < made_.size(); ++i) {
@@ -183,9 +181,11 @@ void saveMolecule(MoleculeScene* scene, const char* path) {
 void loadMolecule(MoleculeScene* scene, const char* path) {
     if (!scene || !path) return;
     ireslibrary* library = get_ireslib();
-    if (!library) return;
-    istream_res* stream = library->open_resource(path);
-    if (!stream) return;
+    istream_res* stream = library ? library->open_resource(path) : nullptr;
+    if (!stream) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        return;
+    }
     std::vector<unsigned char> bytes;
     const bool whole = readWholeStream(stream, bytes);
     stream->end_read();
@@ -197,17 +197,26 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
         return;
     }
 
-    scene->loading = 1;
-    if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-
-    Rebuild rebuild(scene, plan);
+    // Records that each pass their checks can still describe a molecule the valence rules
+    // refuse: it is built aside, and only a build nothing refused replaces the molecule.
+    ScratchScene scratch(scene);
+    MoleculeScene* built = scratch.scene();
+    built->loading = 1;
+    Rebuild rebuild(built, plan);
     rebuild.run();
-    walkPreOrder(scene->root, takeStoredElement, scene);
-    rebuild.restoreRecords();
-    walkPreOrder(scene->root, placeSubstituentsOfStart, nullptr);
+    if (!rebuild.refused()) {
+        walkPreOrder(built->root, takeStoredElement, built);
+        rebuild.restoreRecords();
+        walkPreOrder(built->root, placeSubstituentsOfStart, nullptr);
+    }
+    if (rebuild.refused() || scratch.warned()) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        return;
+    }
 
+    scene->loading = 1;
+    scratch.commit(hostDevice());
     scene->loading = 0;
     optimizeStructure(scene, false);
     scene->fitFlags = FitFlag::Fit;
-    if (rebuild.refused()) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }

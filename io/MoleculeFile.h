@@ -9,9 +9,9 @@ class MoleculeScene;
 // renamed over it, so a failed write keeps the old file and sends "onWarning" 6.
 void saveMolecule(MoleculeScene* scene, const char* path);
 
-// Opens path through the host resource library (nothing happens when it cannot) and checks
-// the whole file first: a file that does not describe a molecule the editing operations
-// can rebuild leaves the molecule as it was and sends "onWarning" 6. Otherwise the old
-// molecule is deleted and the new one built, with the events of those operations; an
-// operation that still refuses ends that branch and sends "onWarning" 6 at the end.
+// Opens path through the host resource library and checks the whole file, then builds the
+// molecule aside. A path that cannot be opened, a file that does not describe a molecule,
+// or one an editing operation refuses leaves the molecule exactly as it was and sends
+// "onWarning" 6 alone. Otherwise the old molecule is deleted and the new one takes its
+// place, with the events of those operations.
 void loadMolecule(MoleculeScene* scene, const char* path);

@@ -1,10 +1,9 @@
-// How large a molecule the loaders rebuild. Every edit runs the structure optimiser, whose
-// cost grows with about the third power of the atom count (a 200-atom chain takes tens of
-// milliseconds, a 1000-deep one many seconds), and the tree walks recurse with the depth.
-// These bounds lie far beyond molecules built by hand and keep a hostile file or XML text
-// from stalling the plug-in for minutes or exhausting the stack.
+// How large a molecule the loaders rebuild: the molecule's own bound, so that whatever the
+// editor builds loads back. A tree of that many nodes is at most that deep.
 #pragma once
 #include <cstddef>
 
-inline constexpr std::size_t MaxLoadedAtoms = 512;
-inline constexpr int MaxLoadedDepth = 256;
+#include "model/MoleculeBound.h"
+
+inline constexpr std::size_t MaxLoadedAtoms = MaxMoleculeNodes;
+inline constexpr int MaxLoadedDepth = MaxMoleculeNodes;

@@ -4,24 +4,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "geometry/Optimizer.h"
-#include "io/MoleculeLimits.h"
 #include "geometry/RingBuilder.h"
+#include "io/MoleculeFile.h"
 #include "io/XmlReader.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/Deletion.h"
 #include "model/ElementChange.h"
 #include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
+#include "model/HostNotifications.h"
 #include "model/SceneGraphics.h"
+#include "model/ScratchScene.h"
 #include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
+#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -87,6 +91,17 @@ AtomNode* ringNodeAt(AtomNode* start, int position) {
     return node;
 }
 
+// A name inside the resource folder: relative and never climbing out. The host also
+// serves paths its file dialogs approved, but those belong to the dialogs' own commands.
+bool inResourceFolder(const char* name) {
+    if (!name || !*name) return false;
+    const std::filesystem::path path(name);
+    if (path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
 class XmlBuild {
 public:
     explicit XmlBuild(MoleculeScene* scene) : scene_(scene) {}
@@ -98,15 +113,18 @@ public:
         } else if (name == "molecule") {
             molecule(reader);
         } else if (name == "atom") {
-            ++atomElements_;
+            // A molecule within the bound needs at most one element per node and one per
+            // ring atom it names by index; more elements than that only cost time.
+            if (++atomElements_ > 2 * static_cast<std::size_t>(MaxMoleculeNodes)) {
+                overflow_ = true;
+                return;
+            }
             atom(reader);
         }
     }
 
-    // A text beyond the loaders' bounds ends like a reader error: what was built stays.
-    bool full() const {
-        return atomElements_ >= MaxLoadedAtoms || stack_.size() >= static_cast<std::size_t>(MaxLoadedDepth);
-    }
+    // The text describes more than the molecule may hold.
+    bool overflow() const { return overflow_; }
 
 private:
     AtomNode* top() const { return stack_.empty() ? nullptr : stack_.back(); }
@@ -128,8 +146,11 @@ private:
     AtomNode* typed(const std::string& value, int index) {
         std::size_t mark = value.find(':');
         if (mark == std::string::npos) mark = value.find('_');
-        if (mark != std::string::npos)
-            return buildRing(scene_, top(), std::atoi(value.c_str() + mark + 1), hostDevice());
+        if (mark != std::string::npos) {
+            const int n = std::atoi(value.c_str() + mark + 1);
+            if (!roomFor(n <= 0 ? 1 : n + 1)) return nullptr;
+            return buildRing(scene_, top(), n, hostDevice());
+        }
 
         int code = elementCodeForName(value);
         if (code < 0) code = ElementCode::Hydrogen;
@@ -140,7 +161,13 @@ private:
             if (ringAtom && code != ElementCode::Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
             return ringAtom;
         }
+        if (!roomFor(1)) return nullptr;
         return addAtom(scene_, parent, code, hostDevice(), false);
+    }
+
+    bool roomFor(int nodes) {
+        if (!moleculeHasRoom(scene_, nodes)) overflow_ = true;
+        return !overflow_;
     }
 
     void atom(const XmlReader& reader) {
@@ -184,6 +211,7 @@ private:
     MoleculeScene* scene_;
     std::deque<AtomNode*> stack_;
     std::size_t atomElements_ = 0;
+    bool overflow_ = false;
 };
 
 }  // namespace
@@ -192,13 +220,22 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     if (!scene) return true;
     XmlReader reader(text ? text : "", ReaderWindow);
 
-    scene->loading = 1;
-    if (scene->root) deleteAtom(scene, scene->root, hostDevice());
-
-    XmlBuild build(scene);
+    // Built aside: a text the reader cannot read to its end, or one that describes more
+    // than the molecule may hold, leaves the user's molecule as it was.
+    ScratchScene scratch(scene);
+    MoleculeScene* built = scratch.scene();
+    built->loading = 1;
+    XmlBuild build(built);
     reader.skipProlog();
-    while (!build.full() && reader.next()) build.node(reader);
+    while (!build.overflow() && reader.next()) build.node(reader);
+    if (build.overflow() || reader.errorCode() != 0) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        return true;
+    }
+    scene->viewStyle = built->viewStyle;
 
+    scene->loading = 1;
+    scratch.commit(hostDevice());
     clearHighlights(scene);
     scene->loading = 0;
     optimizeStructure(scene, false);
@@ -207,10 +244,13 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
 }
 
 bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
+    if (!scene) return false;
     ireslibrary* library = get_ireslib();
-    if (!scene || !library || !resourceName) return false;
-    istream_res* stream = library->open_resource(resourceName);
-    if (!stream) return false;
+    istream_res* stream = library && inResourceFolder(resourceName) ? library->open_resource(resourceName) : nullptr;
+    if (!stream) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        return false;
+    }
     const int size = stream->size();
     std::string text;
     if (size > 0) {
@@ -222,6 +262,9 @@ bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     stream->end_read();
     library->close_resource(stream);
     // A resource that gave nothing leaves the molecule as it is.
-    if (text.empty()) return false;
+    if (text.empty()) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        return false;
+    }
     return readMoleculeXml(scene, text.c_str());
 }

@@ -5,10 +5,12 @@
 class MoleculeScene;
 
 // Replaces the molecule by the one the text describes. Element names and attribute
-// values are lower-cased here, attribute names are taken as written. A reader error ends
-// the reading; what was built until then stays. Gives true.
+// values are lower-cased here, attribute names are taken as written. The molecule is built
+// aside first: a reader error, or a text describing more than the molecule's bound, leaves
+// the molecule as it was and sends "onWarning" 6. Gives true.
 bool readMoleculeXml(MoleculeScene* scene, const char* text);
 
-// The text of a host resource, read whole, through readMoleculeXml. False, with the
-// molecule unchanged, when the resource cannot be opened or is empty.
+// The text of a resource in the resource folder, read whole, through readMoleculeXml.
+// False, with the molecule unchanged and "onWarning" 6, when the name is absolute or
+// climbs out with "..", or the resource cannot be opened or is empty.
 bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName);

@@ -9,6 +9,7 @@
 #include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/FitFlags.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
@@ -84,6 +85,10 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     if (!isElementCode(element)) return nullptr;
     // A second root would orphan the molecule: without a parent only an empty one grows.
     if (!parent && scene->root) return nullptr;
+    if (!moleculeHasRoom(scene, 1)) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
+        return nullptr;
+    }
     parent = standInFor(parent);
     if (parent && !parentAccepts(parent, element)) {
         notifyHost(scene, "onWarning", "i", Warning::Valence);

@@ -16,6 +16,7 @@
 class SceneGraphics;
 class AtomNode;
 struct EditSettings;
+class EventLog;
 class SceneHost;
 class PointerTracker;
 class ifont;
@@ -67,4 +68,5 @@ public:
     // Not owned; without it atoms get no sphere and no cloud copies.
     SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
+    EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
 };

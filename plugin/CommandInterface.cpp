@@ -28,6 +28,7 @@
 #include "model/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
+#include "plugin/UnlockedDialog.h"
 #include "render/CloudMeshes.h"
 #include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
@@ -164,7 +165,7 @@ const Command kCommands[] = {
     {"saveimage", false, nullptr},
     {"savelib", false, [](CommandContext& c) {
          std::string path;
-         if (askSavePath(path)) saveMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askSavePath, path)) saveMolecule(&c.scene, path.c_str());
      }},
     {"loadxml", false, [](CommandContext& c) {
          loadMoleculeXml(&c.scene, c.arg());
@@ -178,11 +179,11 @@ const Command kCommands[] = {
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         if (askOpenPath(path)) loadMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askOpenPath, path)) loadMolecule(&c.scene, path.c_str());
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
-         if (askMolfilePath(path)) exportMolfile(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askMolfilePath, path)) exportMolfile(&c.scene, path.c_str());
      }},
     {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Effects); }},
     {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},

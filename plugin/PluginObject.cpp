@@ -1,5 +1,7 @@
 #include "plugin/PluginObject.h"
 
+#include <set>
+
 #include "model/MoleculeScene.h"
 #include "model/RayTest.h"
 #include "plugin/CommandInterface.h"
@@ -10,13 +12,38 @@
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
 
+namespace {
+
+// Objects not yet destroyed, for commands that let the lock go while a dialog is open.
+std::set<const PluginObject*>& liveObjects() {
+    static std::set<const PluginObject*> objects;
+    return objects;
+}
+
+std::uint64_t lastSceneSerial = 0;
+
+}  // namespace
+
+PluginObject::PluginObject() {
+    ProcessLockGuard lock;
+    liveObjects().insert(this);
+}
+
 PluginObject::~PluginObject() {
+    ProcessLockGuard lock;
+    liveObjects().erase(this);
     tearDown();
+}
+
+bool PluginObject::isLive(const PluginObject* object) {
+    ProcessLockGuard lock;
+    return liveObjects().count(object) != 0;
 }
 
 void PluginObject::tearDown() {
     delete scene;
     scene = nullptr;
+    sceneSerial = 0;
     tracker = PointerTracker{};
     cloudsLoaded = false;
 }
@@ -138,13 +165,16 @@ void PluginObject::properties_changed(std::int32_t) {
 void PluginObject::createScene() {
     irenderer* renderer = get_irenderer();
     IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
+    ProcessLockGuard lock;
     scene = new MoleculeScene(device, &tracker);
+    sceneSerial = ++lastSceneSerial;
     scene->unitCylinder = CreateUnitCylinder(device);
     scene->host = this;
     scene->graphics = RenderGraphics();
 }
 
 bool PluginObject::drawFrame() {
+    ProcessLockGuard lock;
     irenderer* renderer = get_irenderer();
     if (renderer == nullptr) return false;
     renderer->begin_custom_draw();
@@ -164,9 +194,6 @@ bool PluginObject::drawFrame() {
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRS_LIGHTING, TRUE);
     }
-    {
-        ProcessLockGuard lock;
-        if (scene) RenderScene(scene, device);
-    }
+    if (scene) RenderScene(scene, device);
     return renderer->end_custom_draw();
 }

@@ -16,7 +16,7 @@ class PluginObject final : public iplugininstance,
                            public iproperties,
                            public SceneHost {
 public:
-    PluginObject() = default;
+    PluginObject();
     PluginObject(const PluginObject&) = delete;
     PluginObject& operator=(const PluginObject&) = delete;
 
@@ -56,8 +56,12 @@ public:
 
     // Run once by CreateInstance right after construction.
     void createScene();
-    // One frame: device states, then the render pass under the process lock.
+    // One frame, its device states and the render pass, under the process lock: a frame
+    // drawn by a command ("fit") and one drawn by the host never interleave on the device.
     bool drawFrame();
+
+    // Whether the object exists and has not been destroyed. Under the process lock.
+    static bool isLive(const PluginObject* object);
 
     iowner* owner = nullptr;
     ieventsink* eventSink = nullptr;
@@ -65,6 +69,7 @@ public:
     icollisionobject* hostCollision = nullptr;
     iobject3d* host3dObject = nullptr;
     MoleculeScene* scene = nullptr;
+    std::uint64_t sceneSerial = 0;  // new for every scene made, 0 while there is none
     bool cloudsLoaded = false;  // the meshes load once, from the first "clouds" folder given
     std::uint8_t frozen = 0;
     PointerTracker tracker;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with the sanitizers on in build-test/, and runs every test;
-# then, when clang is there, builds the fuzz targets in build-fuzz/ and runs each briefly.
+# then, when clang is there, builds the fuzz targets in build-fuzz/ and runs each briefly;
+# last, the threading test under ThreadSanitizer in build-tsan/.
 # ORVEX_JOBS limits the parallel jobs (default: every processor); ORVEX_TEST_TIMEOUT is the
 # seconds a test may run before it fails (default 120).
 set -euo pipefail
@@ -19,3 +20,7 @@ if command -v clang++ >/dev/null; then
 else
   echo "clang++ not found: the fuzz targets are not built"
 fi
+# The threading test once more under ThreadSanitizer, in a build folder of its own.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVEX_TSAN=ON -DORVEX_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_threads
+build-tsan/test_threads

@@ -38,9 +38,13 @@ int HostObject::get_indices(const WORD** data) {
 void HostObject::get_rotation(D3DXQUATERNION* out) {
     if (out == nullptr) return;
     *out = D3DXQUATERNION{0.0f, 0.0f, 0.0f, 1.0f};
-    if (!pressed_) return;
-    const double dx = double(pointerX_) - pressX_;
-    const double dy = double(pointerY_) - pressY_;
+    double dx = 0.0, dy = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!pressed_) return;
+        dx = double(pointerX_) - pressX_;
+        dy = double(pointerY_) - pressY_;
+    }
     const double length = std::hypot(dx, dy);
     if (length == 0.0) return;
     const double half = 0.5 * kRadiansPerPixel * length;
@@ -48,21 +52,44 @@ void HostObject::get_rotation(D3DXQUATERNION* out) {
     *out = D3DXQUATERNION{float(dy * s), 0.0f, float(dx * s), float(std::cos(half))};
 }
 
-void HostObject::set_visible(bool visible) { visible_ = visible; }
+void HostObject::set_visible(bool visible) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    visible_ = visible;
+}
+
+bool HostObject::pressed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pressed_;
+}
+
+bool HostObject::visible() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return visible_;
+}
 
 void HostObject::pointerDown(int x, int y) {
+    std::lock_guard<std::mutex> lock(mutex_);
     pressed_ = true;
     pressX_ = pointerX_ = x;
     pressY_ = pointerY_ = y;
 }
 
 void HostObject::pointerMove(int x, int y) {
+    std::lock_guard<std::mutex> lock(mutex_);
     pointerX_ = x;
     pointerY_ = y;
 }
 
-void HostObject::pointerUp() { pressed_ = false; }
+void HostObject::pointerUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pressed_ = false;
+}
 
-void HostObject::reset() { *this = HostObject(); }
+void HostObject::reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pressed_ = false;
+    pressX_ = pressY_ = pointerX_ = pointerY_ = 0;
+    visible_ = false;
+}
 
 }  // namespace vireo

@@ -1,6 +1,8 @@
 // The host scene object the plug-in is attached to. It reports the rotation of the pointer
 // drag in progress, the way the desktop window turns a scene object.
 #pragma once
+#include <mutex>
+
 #include "engine/VireoApi.h"
 #include "vireo/HostObjects.h"
 #include "vireo/ObjectsLibrary.h"
@@ -30,11 +32,14 @@ public:
     void pointerDown(int x, int y);
     void pointerMove(int x, int y);
     void pointerUp();
-    bool pressed() const { return pressed_; }
-    bool visible() const { return visible_; }
+    bool pressed() const;
+    bool visible() const;
     void reset();
 
 private:
+    // The pointer commands write on the host's command thread while the render pass reads
+    // the rotation on the draw thread. Held only briefly, never while calling out.
+    mutable std::mutex mutex_;
     bool pressed_ = false;
     int pressX_ = 0, pressY_ = 0;
     int pointerX_ = 0, pointerY_ = 0;

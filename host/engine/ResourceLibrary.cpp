@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vireo {
 
 namespace fs = std::filesystem;
@@ -39,12 +43,22 @@ istream_res* ResourceLibrary::open_resource(const char* name) {
         path = fs::weakly_canonical(root / given, error);
         if (error || !isInside(path, root)) return nullptr;
     }
-    if (!fs::is_regular_file(path, error)) return nullptr;
-    const std::uintmax_t length = fs::file_size(path, error);
-    if (error || length > std::uintmax_t(INT_MAX)) return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    auto stream = std::make_unique<ResourceStream>(file, int(length));
+    // Opened before it is looked at, so what is checked is what is read: O_NONBLOCK keeps a
+    // FIFO from stalling the open, and only a regular file, read up to its size, is served.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > off_t(INT_MAX)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int length = int(info.st_size);
+    auto stream = std::make_unique<ResourceStream>(file, length);
     istream_res* handle = stream.get();
     streams_.emplace(handle, std::move(stream));
     return handle;

@@ -1,7 +1,11 @@
 // PNG files written and read back with libpng.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateDevice.h"
 #include "gl/PngWriter.h"
 
 namespace {
@@ -48,6 +53,85 @@ TEST(PngWriterTest, FailuresAreReportedAsFalse) {
     EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
     EXPECT_FALSE(vireo::writePng(tempPath("empty.png"), 0, 1, pixel, &error));
     EXPECT_FALSE(vireo::writePng(tempPath("null.png"), 1, 1, nullptr, &error));
+}
+
+// A picture that cannot be written costs nothing that was there, and only a regular file
+// (or one a link names) is ever replaced.
+class PngTargets : public ::testing::Test {
+protected:
+    PngTargets() {
+        char pattern[] = "/tmp/orvex-png-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+    }
+    ~PngTargets() override {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    std::size_t entries(const std::filesystem::path& dir) const {
+        return std::size_t(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+    }
+    std::filesystem::path folder;
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+};
+
+TEST_F(PngTargets, NothingButARegularFileIsReplaced) {
+    namespace fs = std::filesystem;
+    fs::create_directory(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
+    // A FIFO with no reader would block an ordinary open: this test would then hang.
+    for (const char* name : {"folder", "fifo", "dangling"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(vireo::writePng((folder / name).string(), 1, 1, pixel, &error));
+        EXPECT_NE(error.find("cannot write " + (folder / name).string()), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "folder"));
+    EXPECT_EQ(fs::status(folder / "fifo").type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(entries(folder), 3u);
+
+    const DeviceRun run = withPrivateDevice(folder, [&](const fs::path& node) {
+        struct stat info {};
+        return !vireo::writePng(node.string(), 1, 1, pixel, nullptr) && ::lstat(node.c_str(), &info) == 0 &&
+               S_ISCHR(info.st_mode) && entries(node.parent_path()) == 1;
+    });
+    if (run == DeviceRun::Unavailable) GTEST_SKIP() << "no private mount namespace for a device node here";
+    EXPECT_EQ(run, DeviceRun::Passed);
+}
+
+TEST_F(PngTargets, AFailedWriteKeepsTheOldPictureAndALinkIsWrittenThrough) {
+    namespace fs = std::filesystem;
+    const fs::path picture = folder / "picture.png";
+    ASSERT_TRUE(vireo::writePng(picture.string(), 1, 1, pixel, nullptr));
+    fs::permissions(picture, fs::perms(0640));
+    const auto old = fs::file_size(picture);
+
+    // The disk fills up: a large picture cannot be written whole.
+    std::vector<std::uint8_t> noise(std::size_t(256) * 256 * 4);
+    std::mt19937 random(3);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = vireo::writePng(picture.string(), 256, 256, noise.data(), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(picture), old);
+    EXPECT_EQ(entries(folder), 1u) << "a temporary file was left";
+
+    fs::create_symlink(picture, folder / "link.png");
+    ASSERT_TRUE(vireo::writePng((folder / "link.png").string(), 256, 256, noise.data(), &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    EXPECT_GT(fs::file_size(picture), old);
+    EXPECT_EQ(fs::status(picture).permissions(), fs::perms(0640));
+    EXPECT_EQ(entries(folder), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // orvex-run end to end: against the stand-in plug-in (loaded through ORVEX_PLUGIN), and
 // against liborvex.so beside orvex-run when it has been built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -258,10 +259,18 @@ TEST_F(OrvexRun, SizeOptionSetsThePictureSize) {
 }
 
 TEST_F(OrvexRun, PngThatCannotBeWrittenStopsTheScript) {
-    const Result r = runFake("png " + (dir / "no" / "such" / "folder.png").string() + "\ncmd after\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(afterStart(r), (Lines{"drawn 1"}));
-    EXPECT_NE(r.err.find(":1: png: "), std::string::npos) << r.err;
+    // Only a regular file is replaced: a folder or a FIFO is refused, never opened or removed.
+    fs::create_directory(dir / "folder.png");
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    for (const fs::path& target : {dir / "no" / "such" / "folder.png", dir / "folder.png", dir / "fifo.png"}) {
+        SCOPED_TRACE(target.string());
+        const Result r = runFake("png " + target.string() + "\ncmd after\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(afterStart(r), (Lines{"drawn 1"}));
+        EXPECT_NE(r.err.find(":1: png: cannot write " + target.string()), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+    EXPECT_EQ(fs::status(dir / "fifo.png").type(), fs::file_type::fifo);
 }
 
 TEST_F(OrvexRun, WithoutPicturesPngFailsAndTheRestRuns) {

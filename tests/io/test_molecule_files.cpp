@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "PluginFixture.h"
+#include "PrivateDevice.h"
 #include "engine/Engine.h"
 #include "geometry/RingBuilder.h"
 #include "io/MoleculeFile.h"
@@ -36,6 +38,7 @@
 #include "model/ElementChange.h"
 #include "model/Elements.h"
 #include "model/LinkOrder.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "io/FileDialogs.h"
@@ -133,10 +136,6 @@ Bytes readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-int liveChildren(const AtomNode* node) {
-    return static_cast<int>(std::count_if(node->children.begin(), node->children.end(), [](auto* c) { return c; }));
 }
 
 void collectNodes(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
@@ -448,12 +447,94 @@ TEST_F(MoleculeFiles, TheLoadlibDialogPathIsServedOutsideTheResourceRoot) {
     EXPECT_EQ(scene()->root->record.element, N);
 }
 
-TEST_F(MoleculeFiles, APathTheResourceLibraryRefusesChangesNothing) {
+TEST_F(MoleculeFiles, APathThatCannotBeReadSaysSoAndChangesNothing) {
     build().atom(nullptr, C);
     const Bytes before = saved();
-    EXPECT_TRUE(load("missing.ovx").empty());
-    EXPECT_TRUE(load(path("absolute-but-not-chosen.ovx")).empty());
-    EXPECT_EQ(saved(), before);
+    fs::create_directory(folder / "folder.ovx");
+    ASSERT_EQ(mkfifo(path("fifo.ovx").c_str(), 0644), 0);
+    auto& resources = vireo::Engine::instance().resources();
+    // As the open dialog approves them: the library serves them by their full paths.
+    resources.approve(path("folder.ovx"));
+    resources.approve(path("fifo.ovx"));
+    // A FIFO with no writer would block an ordinary open: this test would then hang.
+    for (const std::string& name : {std::string("missing.ovx"), path("absolute-but-not-chosen.ovx"), path("folder.ovx"),
+                                    std::string("folder.ovx"), path("fifo.ovx"), std::string("fifo.ovx")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(load(name), Events{CannotRead});
+        EXPECT_EQ(saved(), before);
+    }
+    EXPECT_EQ(resources.openStreams(), 0u);
+}
+
+TEST_F(MoleculeFiles, ADeviceIsNeitherReadNorReplaced) {
+    build().atom(nullptr, C);
+    const Bytes before = saved();
+    const DeviceRun run = withPrivateDevice(folder, [&](const fs::path& node) {
+        vireo::Engine::instance().resources().approve(node.string());
+        bool ok = load(node.string()) == Events{CannotRead} && saved() == before;
+        for (auto save : {saveMolecule, exportMolfile}) {
+            events().clear();
+            save(scene(), node.c_str());
+            struct stat info {};
+            ok = ok && events() == Events{CannotRead} && lstat(node.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+        }
+        return ok && std::distance(fs::directory_iterator(node.parent_path()), fs::directory_iterator()) == 1;
+    });
+    if (run == DeviceRun::Unavailable) GTEST_SKIP() << "no private mount namespace for a device node here";
+    EXPECT_EQ(run, DeviceRun::Passed);
+}
+
+TEST_F(MoleculeFiles, SavesRefuseAnythingButAWritableFileAndFollowLinks) {
+    Build b = build();
+    b.hydrogens(b.atom(nullptr, C), 1);
+    struct Saver {
+        const char* name;
+        void (*save)(MoleculeScene*, const char*);
+    };
+    for (const Saver saver : {Saver{"savelib", saveMolecule}, Saver{"savemol", exportMolfile}}) {
+        SCOPED_TRACE(saver.name);
+        const fs::path dir = folder / saver.name;
+        fs::create_directory(dir);
+        const std::string old = "old bytes";
+        std::ofstream(dir / "read-only") << old;
+        fs::permissions(dir / "read-only", fs::perms(0444));
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+        fs::create_directory(dir / "folder");
+        fs::create_symlink(dir / "read-only", dir / "link-to-read-only");
+        fs::create_symlink(dir / "nowhere", dir / "dangling");
+        for (const char* refused : {"read-only", "fifo", "folder", "link-to-read-only", "dangling"}) {
+            SCOPED_TRACE(refused);
+            events().clear();
+            saver.save(scene(), (dir / refused).c_str());
+            EXPECT_EQ(events(), Events{CannotRead});
+        }
+        const Bytes oldBytes(old.begin(), old.end());
+        EXPECT_EQ(readFile(dir / "read-only"), oldBytes);
+        EXPECT_EQ(fs::status(dir / "read-only").permissions(), fs::perms(0444));
+        EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo);
+        EXPECT_TRUE(fs::is_directory(dir / "folder"));
+        EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+        // A link to a writable file: the file is written in its own folder, the link stays.
+        const fs::path elsewhere = dir / "folder";
+        std::ofstream(elsewhere / "target") << old;
+        fs::permissions(elsewhere / "target", fs::perms(0640));
+        fs::create_symlink(elsewhere / "target", dir / "link");
+        events().clear();
+        saver.save(scene(), (dir / "link").c_str());
+        EXPECT_TRUE(events().empty());
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+        EXPECT_EQ(fs::read_symlink(dir / "link"), elsewhere / "target");
+        const Bytes written = readFile(elsewhere / "target");
+        EXPECT_NE(written, oldBytes);
+        if (saver.save == saveMolecule) {
+            EXPECT_EQ(written, saved());
+        }
+        EXPECT_EQ(fs::status(elsewhere / "target").permissions(), fs::perms(0640));
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1) << "a temporary file was left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -599,33 +680,30 @@ TEST_F(MoleculeFiles, FilesBeyondTheSizeAndDepthLimitsAreRefused) {
     EXPECT_EQ(saved(), before);
 }
 
-TEST_F(MoleculeFiles, ARefusedAdditionEndsItsBranchAndTheRestStillLoads) {
-    // An oxygen promised three links: the third child is refused by the valence rules, its
-    // own children are skipped, and the records after them still land where they belong.
-    const std::vector<FileNodeRecord> records = {
-        recordFor(O, 3, RingRole::None, 0, 0),  // root: C1, H, C2
-        recordFor(C, 1),  // C1, with F below
-        recordFor(H, 0),
-        recordFor(C, 2),  // C2: refused, with two hydrogens below
-        recordFor(F, 0),  // C1's child
-        recordFor(H, 0),
-        recordFor(H, 0),
+TEST_F(MoleculeFiles, AMoleculeTheValenceRulesRefuseLeavesTheOldOneExactly) {
+    // Every record is valid on its own; the rebuild is refused part-way.
+    const std::vector<std::vector<FileNodeRecord>> files = {
+        // A carbon with five hydrogens.
+        {recordFor(C, 5, RingRole::None, 0, 0), recordFor(H, 0), recordFor(H, 0), recordFor(H, 0), recordFor(H, 0),
+         recordFor(H, 0)},
+        // An oxygen promised three links: the third child is refused, after a branch was built.
+        {recordFor(O, 3, RingRole::None, 0, 0), recordFor(C, 1), recordFor(H, 0), recordFor(C, 2), recordFor(F, 0),
+         recordFor(H, 0), recordFor(H, 0)},
     };
-    const Events loaded = loadBytes(bytesOf(records));
-    EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onWarning 0"), 1);
-    ASSERT_FALSE(loaded.empty());
-    EXPECT_EQ(loaded.back(), CannotRead);
-
-    AtomNode* root = scene()->root;
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->children.size(), 2u);
-    EXPECT_EQ(root->children[0]->record.element, C);
-    EXPECT_EQ(root->children[1]->record.element, H);
-    ASSERT_EQ(root->children[0]->children.size(), 1u);
-    EXPECT_EQ(root->children[0]->children[0]->record.element, F);
-    for (AtomNode* node : preOrder(scene())) EXPECT_EQ(liveChildren(node), static_cast<int>(node->children.size()));
-    EXPECT_EQ(scene()->loading, 0);
+    Build b = build();
+    AtomNode* root = b.atom(nullptr, N);
+    b.hydrogens(b.atom(root, C), 3);
+    b.link(b.atom(root, O), 2);
+    const Bytes before = saved();
+    const std::vector<AtomNode*> nodes = preOrder(scene());
+    for (const auto& records : files) {
+        EXPECT_EQ(loadBytes(bytesOf(records)), Events{CannotRead});
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(preOrder(scene()), nodes);  // the very same atoms, not a copy
+        EXPECT_EQ(scene()->loading, 0);
+    }
 }
+
 
 TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     build().atom(nullptr, C);
@@ -814,22 +892,35 @@ TEST_F(MoleculeXml, ARefusedAtomHandsItsChildrenToTheEnclosingAtom) {
     EXPECT_EQ(root()->children[3]->nameLabel, 0);
 }
 
-TEST_F(MoleculeXml, ATextBeyondTheLoadersBoundsKeepsWhatWasBuilt) {
-    // Reading stops at the bound on atom elements: the view given after 600 of them is
-    // never reached, while the same view after a few is.
+TEST_F(MoleculeXml, ATextBeyondTheBoundKeepsTheOldMolecule) {
     const auto withAtoms = [](int count) {
         std::string text = R"(<atom type="c">)";
         for (int i = 0; i < count; ++i) text += R"(<atom type="h"/>)";
         return text + R"(</atom><molecule view="wireframe"/>)";
     };
-    setxml(withAtoms(3));
-    EXPECT_EQ(scene()->viewStyle, 1);
-    scene()->viewStyle = 2;
-    setxml(withAtoms(600));
-    EXPECT_EQ(scene()->viewStyle, 2);
-    ASSERT_NE(root(), nullptr);
-    EXPECT_EQ(root()->children.size(), 4u);
-    EXPECT_EQ(scene()->loading, 0);
+    // A carbon chain with a three-ring on every link: each level is five nodes, one more
+    // than its two elements suggest.
+    const auto ringChain = [](int levels) {
+        std::string text = R"(<atom type="c">)";
+        for (int i = 0; i < levels; ++i) text += R"(<atom type="c:3"/><atom type="c">)";
+        for (int i = 0; i <= levels; ++i) text += "</atom>";
+        return text;
+    };
+    setxml(R"(<atom type="n"/>)");
+    const Bytes before = saved();
+    for (const std::string& text : {withAtoms(2 * MaxMoleculeNodes), ringChain(103)}) {
+        EXPECT_EQ(setxml(text), Events{CannotRead});
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(scene()->viewStyle, 2);
+    }
+    // One level less fits, and the loader takes the file it saves. (Loading it again would
+    // only run the same checks and builders, at the cost of a second optimiser run.)
+    const Events built = setxml(ringChain(102));
+    EXPECT_EQ(std::count(built.begin(), built.end(), CannotRead), 0);
+    const Bytes largest = saved();
+    EXPECT_EQ(largest.size(), 511 * FileRecordSize);
+    MoleculeFilePlan plan;
+    EXPECT_TRUE(planMoleculeFile(largest.data(), largest.size(), plan));
 
     // Only an element's first 64 attributes are read.
     const auto withPadding = [](int count) {
@@ -844,17 +935,48 @@ TEST_F(MoleculeXml, ATextBeyondTheLoadersBoundsKeepsWhatWasBuilt) {
     EXPECT_EQ(root(), nullptr);
 }
 
-TEST_F(MoleculeXml, AReaderErrorKeepsWhatWasBuilt) {
-    for (const char* text : {R"(<atom type="c"><atom type="o"/></b><atom type="n"/>)", R"(<atom type="c"><atom type="o"/>)"}) {
+TEST_F(MoleculeFiles, TheEditorStopsAtTheBoundTheLoaderAccepts) {
+    // Without the optimiser, which would make building 512 atoms slow.
+    scene()->loading = 1;
+    Build b = build();
+    AtomNode* atom = b.atom(nullptr, C);
+    while (MaxLoadedAtoms - static_cast<std::size_t>(preOrder(scene()).size()) >= 2) {
+        b.atom(atom, H);
+        atom = b.atom(atom, C);
+    }
+    b.atom(atom, H);
+    ASSERT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(MaxMoleculeNodes));
+    events().clear();
+    EXPECT_EQ(addAtom(scene(), atom, H, device(), false), nullptr);
+    EXPECT_EQ(events(), Events{"onWarning 7"});
+    deleteAtom(scene(), atom->children.back(), device());
+    events().clear();
+    // A ring needs four nodes where one is left: refused whole.
+    EXPECT_EQ(buildRing(scene(), atom, 3, device()), nullptr);
+    EXPECT_EQ(events(), Events{"onWarning 7"});
+    EXPECT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(MaxMoleculeNodes) - 1);
+    scene()->loading = 0;
+
+    const Bytes file = saved();
+    MoleculeFilePlan plan;
+    EXPECT_TRUE(planMoleculeFile(file.data(), file.size(), plan));
+}
+
+
+TEST_F(MoleculeXml, AReaderErrorLeavesTheMoleculeAsItWas) {
+    setxml(R"(<atom type="n"><atom type="h"/></atom>)");
+    const Bytes before = saved();
+    const std::vector<AtomNode*> nodes = preOrder(scene());
+    for (const char* text : {R"(<atom type="c"><atom type="o"/></b><atom type="n"/>)", R"(<atom type="c"><atom type="o"/>)",
+                             R"(<atom type="c"><atom type="o)", R"(<atom type="c"/><!-- unterminated)"}) {
         SCOPED_TRACE(text);
-        setxml(text);
-        ASSERT_NE(root(), nullptr);
-        EXPECT_EQ(root()->record.element, C);
-        ASSERT_EQ(root()->children.size(), 1u);
-        EXPECT_EQ(root()->children[0]->record.element, O);
+        EXPECT_EQ(setxml(text), Events{CannotRead});
+        EXPECT_EQ(saved(), before);
+        EXPECT_EQ(preOrder(scene()), nodes);
         EXPECT_EQ(scene()->loading, 0);
     }
 }
+
 
 TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     std::ofstream(folder / "mol.xml") << R"(<Molecule><Atom Type="N" type="O"><ATOM type="H"/></Atom></Molecule>)";
@@ -868,17 +990,23 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     ASSERT_EQ(root()->children.size(), 1u);
     EXPECT_EQ(root()->children[0]->record.element, H);
 
-    // End tags must repeat their start tag letter for letter: "atom" closes nothing here.
-    EXPECT_TRUE(loadMoleculeXml(scene(), "case.xml"));
-    EXPECT_EQ(root()->record.element, C);
-    EXPECT_EQ(preOrder(scene()).size(), 2u);
-
+    // End tags must repeat their start tag letter for letter: "atom" closes nothing here,
+    // which is a reader error, so the molecule stays.
     const Bytes before = saved();
     events().clear();
-    EXPECT_FALSE(loadMoleculeXml(scene(), "missing.xml"));
-    EXPECT_FALSE(loadMoleculeXml(scene(), "empty.xml"));
-    EXPECT_FALSE(loadMoleculeXml(scene(), "../outside.xml"));
-    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(loadMoleculeXml(scene(), "case.xml"));
+    EXPECT_EQ(events(), Events{CannotRead});
+    EXPECT_EQ(saved(), before);
+
+    // A path a file dialog approved is still no name in the resource folder.
+    vireo::Engine::instance().resources().approve(path("mol.xml"));
+    for (const std::string& name : {std::string("missing.xml"), std::string("empty.xml"), std::string("../outside.xml"),
+                                    path("mol.xml"), std::string("sub/../../outside.xml")}) {
+        SCOPED_TRACE(name);
+        events().clear();
+        EXPECT_FALSE(loadMoleculeXml(scene(), name.c_str()));
+        EXPECT_EQ(events(), Events{CannotRead});
+    }
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(vireo::Engine::instance().resources().openStreams(), 0u);
 }

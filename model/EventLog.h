@@ -1,0 +1,31 @@
+// Events kept back instead of sent, to be sent later in the same order or dropped: a
+// molecule built aside tells the host about its atoms only once it replaces the old one.
+#pragma once
+#include <cstdarg>
+#include <string>
+#include <variant>
+#include <vector>
+
+class MoleculeScene;
+
+class EventLog {
+public:
+    using Argument = std::variant<int, double, std::string>;
+
+    // Takes the arguments as notifyHost reads them ("i" int, "f" double, "s" text).
+    void record(const char* name, const char* format, va_list arguments);
+    // Sends every kept event through notifyHost on that scene, then forgets them.
+    void replay(MoleculeScene* scene);
+    void clear() { events_.clear(); }
+    bool empty() const { return events_.empty(); }
+    bool contains(const std::string& name) const;
+
+private:
+    struct Event {
+        std::string name;
+        bool nullFormat = false;
+        std::string format;
+        std::vector<Argument> arguments;
+    };
+    std::vector<Event> events_;
+};
