@@ -42,3 +42,16 @@ double placedLinkLength(const AtomNode* child, const AtomNode* parent) {
     if (scene && scene->viewStyle == ViewStyle::FullModel) return std::max(child->state.size, parent->state.size);
     return linkLength(child, parent);
 }
+
+double labelLinkLength(double sizeA, double sizeB, bool onRing, int order) {
+    constexpr double AngstromPerSize = 0.32088;
+    double length = (sizeA + sizeB) * AngstromPerSize;
+    if (onRing) {
+        length *= 0.935;
+    } else if (order == 2) {
+        length *= 0.87;
+    } else if (order == 3) {
+        length *= 0.78;
+    }
+    return length;
+}

@@ -101,10 +101,9 @@ bool fits(AtomNode* atom, const ElementTemplate& t) {
 
 }  // namespace
 
-void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
-    if (!scene) return;
-    if (!explicitNode && scene->editMode != EditMode::Select) return;
-    if (!isChangeableTo(element)) return;
+namespace {
+
+void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
     ElementTemplate t;
     elementTemplate(element, t.record, t.state);
 
@@ -144,4 +143,21 @@ void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, 
     int selected = 0;
     walkPreOrder(scene->root, countSelected, &selected);
     scene->selectedCount = selected;
+}
+
+}  // namespace
+
+void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
+    if (!scene) return;
+    if (!explicitNode && scene->editMode != EditMode::Select) return;
+    if (!isChangeableTo(element)) return;
+    changeElements(scene, element, device, explicitNode);
+}
+
+void changeElementOf(MoleculeScene* scene, AtomNode* node, int element, IDirect3DDevice8* device) {
+    // A proton binds to a lone pair and the marker atom is no element: neither stands on a link.
+    if (!scene || !node || !isElementCode(element) || element == ElementCode::Proton ||
+        element == ElementCode::Marker)
+        return;
+    changeElements(scene, element, device, node);
 }

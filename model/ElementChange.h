@@ -13,3 +13,7 @@ class MoleculeScene;
 // has. The links at the changed atoms are rebuilt, ring substituents re-placed and the
 // shape of every ring touched recomputed. No warning is sent.
 void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode);
+
+// The same change of one atom to any element of the table but the proton and the marker
+// atom, for the structure importers, which make ring atoms as carbons first.
+void changeElementOf(MoleculeScene* scene, AtomNode* node, int element, IDirect3DDevice8* device);

@@ -5,6 +5,7 @@
 #include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
 #include "io/MoleculeFile.h"
+#include "io/MoleculeImport.h"
 #include "io/MoleculeXml.h"
 #include "io/MolfileDialog.h"
 #include "io/MolfileExport.h"
@@ -40,6 +41,7 @@ struct CommandContext {
     PluginObject& plugin;
     MoleculeScene& scene;
     const CComString& argument;
+    const CComString& rawArgument;  // as the host sent it, for "setsmiles"
 
     const char* arg() const { return argument.c_str(); }
     EditSettings& settings() { return plugin.tracker.settings; }
@@ -191,6 +193,17 @@ const Command kCommands[] = {
     {"cycle5", false, [](CommandContext& c) { c.settings().ringSize = 5; }},
     {"cycle6", false, [](CommandContext& c) { c.settings().ringSize = 6; }},
     {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
+    {"setsmiles", false, [](CommandContext& c) {
+         // SMILES tells aromatic from aliphatic atoms by case: the text as the host sent it.
+         importSmiles(&c.scene, c.rawArgument.c_str());
+         clearHighlights(&c.scene);
+     }},
+    {"loadmol", false, [](CommandContext& c) {
+         std::string path;
+         if (!askMolfileOpenPath(path)) return;
+         importMolfile(&c.scene, path.c_str());
+         clearHighlights(&c.scene);
+     }},
 };
 
 }  // namespace
@@ -202,11 +215,12 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
     if (plugin.scene == nullptr || record == nullptr || record->name == nullptr) return 0;
     CComString name(record->name);
     CComString argument(record->argument ? record->argument : u"");
+    const CComString rawArgument = argument;
     name.MakeLower();
     argument.MakeLower();
     for (const Command& command : kCommands) {
         if (name.Compare(command.name) != 0) continue;
-        CommandContext context{plugin, *plugin.scene, argument};
+        CommandContext context{plugin, *plugin.scene, argument, rawArgument};
         if (command.action == nullptr) return 0;
         if (command.silent) {
             EventGateOff silence;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
 #include "model/Elements.h"
@@ -18,7 +19,6 @@ constexpr D3DCOLOR kWhite = 0xFFFFFF;
 constexpr D3DCOLOR kNegative = 0x84D2FE;
 constexpr D3DCOLOR kPositive = 0xFF9E9E;
 // Sizes are in units of 0.32088 Å; the label speaks nanometres.
-constexpr double kAngstromPerSize = 0.32088;
 constexpr double kNanometresPerAngstrom = 0.1;
 // "нм." in code page 1251.
 constexpr char kNanometreUnit[] = "\xED\xEC\x2E";
@@ -68,15 +68,9 @@ void drawCharge(MoleculeScene* scene, const AtomNode* atom, const RECT& r) {
 }
 
 double linkLabelLength(const AtomNode* atom) {
-    double length = (atom->parent->state.size + atom->state.size) * kAngstromPerSize;
-    if (atom->record.ringSize != 0) {
-        length *= 0.935;
-    } else if (atom->record.linkOrder == 2) {
-        length *= 0.87;
-    } else if (atom->record.linkOrder == 3) {
-        length *= 0.78;
-    }
-    return length * kNanometresPerAngstrom;
+    return labelLinkLength(atom->parent->state.size, atom->state.size, atom->record.ringSize != 0,
+                           atom->record.linkOrder) *
+           kNanometresPerAngstrom;
 }
 
 void drawLength(MoleculeScene* scene, const AtomNode* atom, Origin o) {

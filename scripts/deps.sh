@@ -8,6 +8,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   # the fuzz targets: clang and its libFuzzer runtime
   clang libclang-rt-dev
+  # the SMILES corpus test reads the exports back with RDKit; the import benchmark's peers
+  python3-rdkit openbabel
   # the include-direction check
   python3)
 missing=()

@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture,
                                            Example{"propene", {0, 1, 2}, {}},
                                            Example{"cyclohexane", {0, 1, 2, 3, 4, 5}, {}},
                                            Example{"benzene", {0, 1, 2, 3, 4, 5}, {}},
-                                           Example{"ammonium", {}, {0}}),
+                                           Example{"ammonium", {}, {0}},
+                                           Example{"pyridine", {0, 1, 2, 4, 5}, {}}),
                          [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
 
 TEST_F(Pictures, SpheresAreShadedFromTheUpperLeftAndLinksHaveTwoColours) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1091,21 +1092,25 @@ protected:
         EXPECT_TRUE(molfileText(scene(), "test", text));
         return parseMolfile(text);
     }
-    // Every bond once, and its length the link's: 9.6 units (C-C) measure 1.54 Å.
-    static void expectBondLengths(const Molfile& mol, const std::set<std::pair<int, int>>& skip = {}) {
+    // What the length labels show for a bond: from the atoms' sizes, shorter on a ring and
+    // for double and triple bonds.
+    static double labelLength(const std::string& p, const std::string& q, int order, bool ring) {
+        const std::map<std::string, double> sizes{{"H", 1.0}, {"C", 2.4}, {"N", 2.26}, {"O", 2.2}, {"B", 2.47}};
+        double length = (sizes.at(p) + sizes.at(q)) * 0.32088;
+        if (ring) return length * 0.935;
+        if (order == 2) return length * 0.87;
+        if (order == 3) return length * 0.78;
+        return length;
+    }
+    // Every bond once, and as long as its label says; atoms 1..ringAtoms form the rings.
+    static void expectBondLengths(const Molfile& mol, int ringAtoms = 0) {
         std::vector<std::pair<int, int>> pairs;
         for (const Molfile::Bond& bond : mol.bonds) {
             pairs.push_back({std::min(bond.a, bond.b), std::max(bond.a, bond.b)});
             const std::string& p = mol.atoms[bond.a - 1].symbol;
             const std::string& q = mol.atoms[bond.b - 1].symbol;
-            double expected = 0;
-            if (p == "C" && q == "C") expected = 1.54;
-            if ((p == "C") != (q == "C") && (p == "H" || q == "H")) expected = 6.0 * 1.54 / 9.6;
-            if ((p == "C") != (q == "C") && (p == "O" || q == "O")) expected = 9.2 * 1.54 / 9.6;
-            if (skip.count({bond.a, bond.b}) || skip.count({bond.b, bond.a})) continue;
-            if (expected > 0) {
-                EXPECT_NEAR(mol.length(bond), expected, 0.01) << p << bond.a << "-" << q << bond.b;
-            }
+            const bool ring = bond.a <= ringAtoms && bond.b <= ringAtoms;
+            EXPECT_NEAR(mol.length(bond), labelLength(p, q, bond.order, ring), 1e-3) << p << bond.a << "-" << q << bond.b;
         }
         std::sort(pairs.begin(), pairs.end());
         EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end()) << "a bond written twice";
@@ -1139,7 +1144,7 @@ TEST_F(MolfileExport, BenzeneIsSixCarbonsSixRingBondsAndItsHydrogens) {
     }
     EXPECT_EQ(ringBonds, 6);
     EXPECT_EQ(doubles, 3);
-    expectBondLengths(mol);
+    expectBondLengths(mol, 6);
     EXPECT_TRUE(mol.charges.empty());
 }
 
@@ -1162,7 +1167,7 @@ TEST_F(MolfileExport, EthanolAndItsBondLengths) {
 TEST_F(MolfileExport, FusedRingsShareTheirAtomsAndTheirCommonBond) {
     Build b = build();
     AtomNode* start = b.ring(nullptr, 6);
-    AtomNode* fused = b.ring(ringNode(start, 2), 6);
+    b.ring(ringNode(start, 2), 6);
     const Molfile mol = exported();
     // Atoms in pre-order: the first ring 1..6 (its third atom is 3, the next one 4), then the
     // fused ring's four Members 7..10; its Start stands for atom 3 and its Last for atom 4.
@@ -1183,18 +1188,9 @@ TEST_F(MolfileExport, FusedRingsShareTheirAtomsAndTheirCommonBond) {
     EXPECT_TRUE(bonded(3, 7));
     EXPECT_TRUE(bonded(10, 4));
 
-    // The fused ring's Last is laid out apart from the atom it stands for; the bond into
-    // that atom is as long as the atoms' own places make it.
-    const CalVector m4 = ringNode(fused, 4)->state.worldPosition;
-    const CalVector shared = ringNode(start, 3)->state.worldPosition;
-    const double modelLength = std::sqrt(std::pow(m4.x - shared.x, 2) + std::pow(m4.y - shared.y, 2) +
-                                         std::pow(m4.z - shared.z, 2)) * 1.54 / 9.6;
-    for (const auto& bond : mol.bonds) {
-        if ((bond.a == 10 && bond.b == 4) || (bond.a == 4 && bond.b == 10)) {
-            EXPECT_NEAR(mol.length(bond), modelLength, 1e-3);
-        }
-    }
-    expectBondLengths(mol, {{10, 4}});
+    // The fused ring's Last is laid out apart from the atom it stands for, yet every ring
+    // bond comes out at its label length and the rings close on the shared atoms.
+    expectBondLengths(mol, 10);
 }
 
 TEST_F(MolfileExport, TheFullModelExportsTheSameLengths) {
@@ -1203,7 +1199,7 @@ TEST_F(MolfileExport, TheFullModelExportsTheSameLengths) {
     SetViewStyle(scene(), 4);
     const Molfile mol = exported();
     EXPECT_EQ(mol.bonds.size(), 12u);
-    expectBondLengths(mol);
+    expectBondLengths(mol, 6);
 }
 
 TEST_F(MolfileExport, ChargesDummyAtomsAndLinkOrders) {
@@ -1226,11 +1222,13 @@ TEST_F(MolfileExport, ChargesDummyAtomsAndLinkOrders) {
     ASSERT_EQ(mol.atoms.size(), 9u);
     const char* symbols[] = {"O", "C", "N", "H", "H", "H", "*", "H", "B"};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(mol.atoms[i].symbol, symbols[i]) << i;
+    // The oxide's own -1; the carbon's field; the nitrogen's -1 made up by the proton on its
+    // lone pair, which is written as a plain hydrogen.
     EXPECT_EQ(mol.charge(1), -1);
     EXPECT_EQ(mol.charge(2), 2);
-    EXPECT_EQ(mol.charge(3), -1);
-    EXPECT_EQ(mol.charge(6), 1);
-    EXPECT_EQ(mol.charges.size(), 4u);
+    EXPECT_EQ(mol.charge(3), 0);
+    EXPECT_EQ(mol.charge(6), 0);
+    EXPECT_EQ(mol.charges.size(), 2u);
     // No bond to the unlinked hydrogen (atom 8); order 4 is written single.
     EXPECT_EQ(mol.bonds.size(), 7u);
     for (const auto& bond : mol.bonds) {
@@ -1239,6 +1237,37 @@ TEST_F(MolfileExport, ChargesDummyAtomsAndLinkOrders) {
         if (bond.a == 9 || bond.b == 9) {
             EXPECT_EQ(bond.order, 1);
         }
+    }
+}
+
+// What other programs read as ions: the charge sits on the atom chemistry puts it on.
+TEST_F(MolfileExport, ProtonsAndChargedCodesGiveTheFormalCharges) {
+    const struct {
+        const char* name;
+        std::function<void(Build&)> make;
+        int atom, charge;  // the one charged atom of the file, from 1
+    } cases[] = {
+        {"ammonium from a proton", [](Build& b) {
+             b.hydrogens(b.atom(nullptr, N), 3);
+             b.atom(b.scene->root, Proton);
+         }, 1, 1},
+        {"oxonium from a proton", [](Build& b) {
+             b.hydrogens(b.atom(nullptr, O), 2);
+             b.atom(b.scene->root, Proton);
+         }, 1, 1},
+        {"code 42 with four links", [](Build& b) { b.hydrogens(b.atom(nullptr, 42), 4); }, 1, 1},
+        {"code 42 with two links", [](Build& b) { b.hydrogens(b.atom(nullptr, 42), 2); }, 1, -1},
+        {"code 43 with three links", [](Build& b) { b.hydrogens(b.atom(nullptr, 43), 3); }, 1, 1},
+        {"hydroxide", [](Build& b) { b.hydrogens(b.atom(nullptr, Oxide), 1); }, 1, -1},
+        {"a lone proton", [](Build& b) { b.atom(nullptr, Proton); }, 1, 1},
+    };
+    for (const auto& c : cases) {
+        if (scene()->root) deleteAtom(scene(), scene()->root, nullptr);
+        Build b = build();
+        c.make(b);
+        const Molfile mol = exported();
+        ASSERT_EQ(mol.charges.size(), 1u) << c.name;
+        EXPECT_EQ(mol.charge(c.atom), c.charge) << c.name;
     }
 }
 

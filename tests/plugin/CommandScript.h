@@ -159,7 +159,7 @@ struct Options {
     std::FILE* trace = nullptr;   // every step as a line before it runs
 };
 
-enum class Arg { None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml };
+enum class Arg { None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles };
 
 struct CommandWord {
     const char16_t* name;
@@ -190,7 +190,8 @@ inline constexpr CommandWord kCommands[] = {
     {u"setxml", Arg::Xml, 5},         {u"crossclouds", Arg::None, 1},     {u"nocrossclouds", Arg::None, 1},
     {u"loadlib", Arg::None, 3},       {u"savemol", Arg::None, 2},         {u"showeffects", Arg::None, 2},
     {u"cycle3", Arg::None, 2},        {u"cycle4", Arg::None, 2},          {u"cycle5", Arg::None, 2},
-    {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},
+    {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
+    {u"loadmol", Arg::None, 1},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -832,6 +833,19 @@ private:
         return text + "</atom>";
     }
 
+    // Pieces of SMILES joined at random: whole molecules, rings that may stay open,
+    // branches that may not close, charges, aromatic atoms.
+    std::string smilesText(Choices& c) {
+        static constexpr const char* kPieces[] = {
+            "C", "c1ccccc1", "C1CC1", "(", ")", "1", "%10", "=", "#", "[NH4+]", "[O-]", "n", "[nH]", "O",
+            "Cl", "[Fe]", "C1CCCCCC1", ".", "[13C@@H]", "/", "c1ccc2ccccc2c1", "C(=O)O", "[C+6]", "*", " ",
+        };
+        std::string text;
+        const int pieces = c.range(0, 8);
+        for (int i = 0; i < pieces; ++i) text += c.pick(kPieces);
+        return text;
+    }
+
     std::string xmlText(Choices& c) {
         static constexpr const char* kSnippets[] = {
             "", "<", "<atom", "<atom type=", "<atom type=\"c\"", "</atom>", "<<<>>>", "<atom type='c'/>",
@@ -887,6 +901,7 @@ private:
             case Arg::Element: return widen(c.oneIn(6) ? numberText(c) : std::to_string(elementCode(c)));
             case Arg::Resource: return widen(resourceName(c));
             case Arg::Xml: return widen(xmlText(c));
+            case Arg::Smiles: return widen(smilesText(c));
         }
         return u"";
     }

@@ -1,0 +1,18 @@
+// Arbitrary bytes through the molfile reader, the Kekulisation and the plan (ExchangeChecks.h).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ExchangeChecks.h"
+#include "io/MolfileReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MoleculeGraph graph;
+    std::string problem;
+    if (!readMolfile(std::string(reinterpret_cast<const char*>(data), size), graph, problem)) {
+        fuzzing::check(!problem.empty() && graph.atoms.empty());
+        return 0;
+    }
+    fuzzing::checkGraph(graph);
+    return 0;
+}

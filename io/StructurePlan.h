@@ -1,0 +1,44 @@
+// A molecule graph fitted into the tree the model holds: element codes and charges, the
+// rings the ring builder makes, and the order of the additions, all checked before the
+// molecule is touched.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "io/MoleculeGraph.h"
+
+struct PlannedAtom {
+    int code = 0;
+    int charge = 0;      // the atom's charge field; the code may stand for more (FormalCharge)
+    std::string name;    // how a problem names it: "atom 3 (N)", "a hydrogen of atom 3"
+};
+
+struct PlannedRing {
+    int target = -1;          // atom the ring is built on; -1: the ring is the root
+    bool fused = false;       // built on a ring atom: chain[0] and chain.back() are already there
+    int entryOrder = 1;       // order of the link target - chain[0] (not fused)
+    std::vector<int> chain;   // atoms in ring order from the Start
+    std::vector<int> orders;  // orders[k - 1]: link k, chain[k - 1] - chain[k]; the last closes
+};
+
+struct PlanStep {
+    enum class Kind { Atom, Ring };
+    Kind kind = Kind::Atom;
+    int atom = -1;    // Atom: the atom added
+    int parent = -1;  // Atom: its parent; -1 for the root
+    int order = 1;    // Atom: the link's order
+    int ring = -1;    // Ring: index into rings
+};
+
+struct StructurePlan {
+    std::vector<PlannedAtom> atoms;  // the graph's atoms, then their hydrogens
+    std::vector<PlannedRing> rings;
+    std::vector<PlanStep> steps;     // in building order; a ring's atoms come with it
+};
+
+// Plans the whole structure from a Kekulised graph. False, with problem naming the first
+// thing the model cannot hold in words, for: an element outside the table, a charge or
+// valence the table refuses, a ring of fewer than 3 or more than 6 atoms, a bridged or spiro
+// system, more than two rings in one system, a ring bonded directly to another ring, a
+// molecule beyond the loaders' size.
+bool planStructure(const MoleculeGraph& graph, StructurePlan& plan, std::string& problem);

@@ -1,0 +1,382 @@
+// SMILES and molfiles in: the readers on bad input, the mapping onto element codes, the
+// refusal that leaves the molecule whole, and the commands as a host sends them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PluginFixture.h"
+#include "engine/Engine.h"
+#include "io/Kekulisation.h"
+#include "io/MoleculeImport.h"
+#include "io/MolfileExport.h"
+#include "io/MolfileReader.h"
+#include "io/SmilesReader.h"
+#include "io/StructureBuilder.h"
+#include "io/StructurePlan.h"
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
+
+std::vector<AtomNode*> nodesOf(MoleculeScene* scene) {
+    std::vector<AtomNode*> nodes;
+    walkPreOrder(scene->root, collect, &nodes);
+    return nodes;
+}
+
+bool has(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
+
+class Exchange : public ::testing::Test {
+protected:
+    Exchange() {
+        vireo::Engine::instance().reset();
+        char pattern[] = "/tmp/orvex-exchange-XXXXXX";
+        if (mkdtemp(pattern)) folder = pattern;
+    }
+    ~Exchange() override {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        vireo::Engine::instance().reset();
+    }
+    MoleculeScene* scene() { return plugin.object->scene; }
+    Events& events() { return plugin.sink.events; }
+
+    // The molecule as the export writes it, without the line that carries the time.
+    std::string molecule() {
+        std::string text;
+        if (!molfileText(scene(), "t", text)) return "(empty)";
+        return text.substr(text.find('\n', text.find('\n') + 1));
+    }
+    // Elements and charge fields in pre-order.
+    std::vector<std::pair<int, int>> codes() {
+        std::vector<std::pair<int, int>> out;
+        for (AtomNode* node : nodesOf(scene()))
+            if (isIndependentAtom(node)) out.push_back({node->record.element, node->record.charge});
+        return out;
+    }
+
+    PluginFixture plugin;
+    fs::path folder;
+};
+
+// Every case a table row: the text, and words its refusal must name.
+struct Bad {
+    const char* text;
+    const char* words;
+};
+
+TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
+    const Bad cases[] = {
+        {"", "empty"},
+        {"   ", "empty"},
+        {"C1CC", "ring bond 1 is not closed"},
+        {"C%12CC", "ring bond 12 is not closed"},
+        {"C%1", "two digits"},
+        {"CC(C", "branch is not closed"},
+        {"CC)C", "not opened"},
+        {"(C)C", "before any atom"},
+        {"C(=)C", "bond ends a branch"},
+        {"C[NH4+", "not closed"},
+        {"C[]", "no element symbol"},
+        {"C[N+x]", "unexpected"},
+        {"C=", "ends with a bond"},
+        {"=C", "before any atom"},
+        {"C==C", "two bonds"},
+        {"C11", "own atom"},
+        {"C1CC=1C1", "not closed"},
+        {"C=1CC-1", "two different orders"},
+        {"C1C1", "bonded twice"},
+        {"CC.C", "dot"},
+        {"C$C", "quadruple"},
+        {"*", "wildcard"},
+        {"Cx", "'x'"},
+        {"C\x01\xff", "does not use"},
+        {"c1cccc1", nullptr},  // readable; the Kekulisation refuses it
+    };
+    for (const Bad& bad : cases) {
+        MoleculeGraph graph;
+        std::string problem;
+        const bool read = readSmiles(bad.text, graph, problem);
+        if (!bad.words) {
+            EXPECT_TRUE(read) << bad.text;
+            EXPECT_FALSE(kekulise(graph, problem)) << bad.text;
+            continue;
+        }
+        EXPECT_FALSE(read) << bad.text;
+        EXPECT_TRUE(has(problem, bad.words)) << bad.text << ": " << problem;
+        EXPECT_TRUE(graph.atoms.empty());
+    }
+    std::string problem;
+    MoleculeGraph graph;
+    EXPECT_FALSE(readSmiles(std::string(MaxSmilesLength + 1, 'C'), graph, problem));
+    EXPECT_FALSE(readSmiles(std::string(513, 'C'), graph, problem));
+    EXPECT_TRUE(has(problem, "more than 512 atoms")) << problem;
+}
+
+TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
+    MoleculeGraph graph;
+    std::string problem;
+    // Isotope, chirality, class and a title after the blank are read past.
+    ASSERT_TRUE(readSmiles("  [13CH3][C@@H](O)[NH3+:7]/C=C\\Cl title", graph, problem)) << problem;
+    ASSERT_EQ(graph.atoms.size(), 7u);
+    EXPECT_EQ(graph.atoms[0].symbol, "C");
+    EXPECT_EQ(graph.atoms[0].hydrogens, 3);
+    EXPECT_EQ(graph.atoms[1].hydrogens, 1);
+    EXPECT_EQ(graph.atoms[2].hydrogens, 1);  // the organic subset fills up to the valence
+    EXPECT_EQ(graph.atoms[3].charge, 1);
+    EXPECT_EQ(graph.atoms[3].hydrogens, 3);
+    EXPECT_EQ(graph.atoms[6].symbol, "Cl");
+    EXPECT_EQ(graph.bonds.size(), 6u);
+    EXPECT_EQ(graph.bonds[4].order, 2);
+
+    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem) == false);
+    ASSERT_TRUE(readSmiles("[O--]", graph, problem));
+    EXPECT_EQ(graph.atoms[0].charge, -2);
+    ASSERT_TRUE(readSmiles("C%10CC%10", graph, problem));
+    EXPECT_EQ(graph.bonds.size(), 3u);
+
+    // Pyrrole's [nH] keeps its hydrogen and takes no double bond; pyridine's n takes one.
+    ASSERT_TRUE(readSmiles("c1cc[nH]c1", graph, problem));
+    ASSERT_TRUE(kekulise(graph, problem)) << problem;
+    int doubles = 0;
+    for (const auto& bond : graph.bonds) doubles += bond.order == 2;
+    EXPECT_EQ(doubles, 2);
+    for (const auto& bond : graph.bonds)
+        if (bond.a == 3 || bond.b == 3) {
+            EXPECT_EQ(bond.order, 1);
+        }
+}
+
+// A small V2000 file: ethanol without its hydrogens, oxygen charged by the atom block.
+const char* const Ethanol =
+    "ethanol\n  test\n\n"
+    "  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.5400    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    2.0000    1.0000    0.0000 O   0  5  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0\n"
+    "  2  3  1  0\n"
+    "M  END\n";
+
+TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
+    MoleculeGraph graph;
+    std::string problem;
+    ASSERT_TRUE(readMolfile(std::string(Ethanol) + "$$$$\nsecond\n", graph, problem)) << problem;
+    ASSERT_EQ(graph.atoms.size(), 3u);
+    EXPECT_EQ(graph.atoms[0].hydrogens, 3);
+    EXPECT_EQ(graph.atoms[2].charge, -1);
+    EXPECT_EQ(graph.atoms[2].hydrogens, 0);  // ethoxide
+
+    // "M  CHG" replaces the atom block's charges.
+    std::string text = Ethanol;
+    text.insert(text.find("M  END"), "M  CHG  1   1   1\n");
+    ASSERT_TRUE(readMolfile(text, graph, problem)) << problem;
+    EXPECT_EQ(graph.atoms[0].charge, 1);
+    EXPECT_EQ(graph.atoms[2].charge, 0);
+
+    const std::string v3000 =
+        "\n  test\n\n  0  0  0     0  0            999 V3000\n"
+        "M  V30 BEGIN CTAB\nM  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\n"
+        "M  V30 1 C 0 0 0 0\nM  V30 2 N 1.2 0 0 0 CHG=1 -\nM  V30 MASS=15\nM  V30 END ATOM\n"
+        "M  V30 BEGIN BOND\nM  V30 1 3 1 2\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n";
+    ASSERT_TRUE(readMolfile(v3000, graph, problem)) << problem;
+    ASSERT_EQ(graph.atoms.size(), 2u);
+    EXPECT_EQ(graph.atoms[1].charge, 1);
+    EXPECT_EQ(graph.bonds[0].order, 3);
+    EXPECT_EQ(graph.atoms[0].hydrogens, 1);
+    EXPECT_EQ(graph.atoms[1].hydrogens, 1);
+}
+
+TEST(MolfileReader, MalformedFilesAreRefusedWithTheirFaultInWords) {
+    const std::string head = "t\n  p\n\n";
+    const std::string atom = "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    const std::string counts = "  2  1  0  0  0  0  0  0  0  0999 V2000\n";
+    const std::string body = head + counts + atom + atom;
+    const std::string v30 = head + "  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n";
+    const struct {
+        std::string text;
+        const char* words;
+    } cases[] = {
+        {"", "ends before"},
+        {"t\n", "ends before"},
+        {head + "  x  0\n", "counts line"},
+        {head + "  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n", "gives 0 atoms"},
+        {head + counts + atom, "ends inside"},
+        {body + "  1  2  1  0\n", "no \"M  END\""},
+        {body + "  1  3  1  0\nM  END\n", "not there"},
+        {body + "  1  1  1  0\nM  END\n", "itself"},
+        {body + "  1  2  9  0\nM  END\n", "bond type 9"},
+        {body + "  1  2\nM  END\n", "no atoms and type"},
+        {head + counts + "    0.0000    0.0000 C\n" + atom + "  1  2  1  0\nM  END\n", "too short"},
+        {head + counts + "    zero      0.0000    0.0000 C   0  0\n" + atom + "  1  2  1  0\nM  END\n", "coordinates"},
+        {head + counts + "    0.0000    0.0000    0.0000 c1  0  0\n" + atom + "  1  2  1  0\nM  END\n", "element symbol"},
+        {body + "  1  2  1  0\nM  CHG  1   5   1\nM  END\n", "names atom 5"},
+        {body + "  1  2  1  0\nM  CHG  3   1   1\nM  END\n", "ends early"},
+        {body + "  1  2  1  0\nM  RAD  1   1   2\nM  END\n", "radicals"},
+        {head + "999999  0\n", "at most 512"},
+        {std::string("\x7f" "ELF\0\0\x01", 7), "binary"},
+        {v30 + "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0\nM  V30 END ATOM\n", "incomplete"},
+        {v30 + "M  V30 COUNTS 2 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\nM  V30 END ATOM\nM  V30 END CTAB\nM  END\n",
+         "counts differ"},
+        {v30 + "M  V30 COUNTS 1 0 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 C 0 0 0 0\n", "no complete"},
+        {v30 + "garbage\n", "must start"},
+    };
+    for (const auto& bad : cases) {
+        MoleculeGraph graph;
+        std::string problem;
+        EXPECT_FALSE(readMolfile(bad.text, graph, problem)) << bad.text;
+        EXPECT_TRUE(has(problem, bad.words)) << bad.text << " -> " << problem;
+        EXPECT_TRUE(graph.atoms.empty());
+    }
+}
+
+// How charged and uncharged atoms land on element codes and charge fields.
+TEST_F(Exchange, AtomsTakeTheCodesTheValenceRulesAccept) {
+    const struct {
+        const char* smiles;
+        std::vector<std::pair<int, int>> heavy;  // (code, charge field) of the atoms before the hydrogens
+    } cases[] = {
+        {"C[N+](C)(C)C", {{5, 0}, {42, 0}, {5, 0}, {5, 0}, {5, 0}}},  // four links: code 42 carries the +1
+        {"[NH2-]", {{42, 0}}},                                       // two links: code 42 carries the -1
+        {"CC[O-]", {{5, 0}, {5, 0}, {8, 0}}},                        // alkoxide: "O-"
+        {"[OH-]", {{8, 0}}},
+        {"C[OH+]C", {{5, 0}, {43, 0}, {5, 0}}},                      // oxonium: oxygen of valence 3
+        {"CN", {{5, 0}, {6, 0}}},
+        {"[CH3+]", {{5, 1}}},                                        // other charges stay in the field
+        {"[Cl-]", {{16, -1}}},
+        {"[H+]", {{1, 0}}},                                          // a lone proton
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles;
+        const auto all = codes();
+        ASSERT_GE(all.size(), c.heavy.size()) << c.smiles;
+        // The plan's pre-order puts every atom's hydrogens after it, so the heavy atoms are
+        // found in order among the nodes.
+        std::vector<std::pair<int, int>> heavy;
+        for (const auto& a : all)
+            if (a.first != 0) heavy.push_back(a);
+        EXPECT_EQ(heavy, c.heavy) << c.smiles;
+    }
+}
+
+TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
+    ASSERT_TRUE(importSmiles(scene(), "CC(=O)O"));
+    const std::string before = molecule();
+    const std::size_t nodes = nodesOf(scene()).size();
+    const Bad cases[] = {
+        {"C1CCCCCC1", "ring of 7 atoms"},
+        {"C12(CC1)CC2", "spiro"},
+        {"C1CC2CCC1C2", "bridged"},
+        {"c1ccc2cc3ccccc3cc2c1", "3 rings"},
+        {"C12C3C1C23", "3 rings"},
+        {"c1ccccc1-c1ccccc1", "ring atom"},
+        {"[Xe]", "element Xe"},
+        {"C(C)(C)(C)(C)C", "valence 5 of atom 1 (C)"},
+        {"F(C)C", "valence 2 of atom 1 (F)"},
+        {"[C+6]", "beyond -5..+5"},
+        {"CC.O", "dot"},
+        {"C1CC", "not closed"},
+        {"c1cccc1", "aromatic"},
+    };
+    for (const Bad& bad : cases) {
+        events().clear();
+        EXPECT_FALSE(importSmiles(scene(), bad.text)) << bad.text;
+        ASSERT_EQ(events().size(), 2u) << bad.text;
+        EXPECT_EQ(events()[0], "onWarning 6");
+        EXPECT_TRUE(has(events()[1], "onImportError ")) << events()[1];
+        EXPECT_TRUE(has(events()[1], bad.words)) << bad.text << ": " << events()[1];
+        EXPECT_EQ(molecule(), before) << bad.text;
+        EXPECT_EQ(nodesOf(scene()).size(), nodes);
+    }
+    for (const auto& bad : {std::string("junk"), std::string(Ethanol).substr(0, 120)}) {
+        events().clear();
+        EXPECT_FALSE(importMolfileText(scene(), bad));
+        EXPECT_EQ(events().size(), 2u);
+        EXPECT_EQ(molecule(), before);
+    }
+}
+
+// A plan that an operation still refuses (here a hydrogen with two links, which the plan's
+// checks would not let through): the trial is thrown away unseen, the molecule stays.
+TEST_F(Exchange, AStructureTheOperationsRefuseIsNotHalfBuilt) {
+    ASSERT_TRUE(importSmiles(scene(), "CO"));
+    const std::string before = molecule();
+    AtomNode* oldRoot = scene()->root;
+    StructurePlan plan;
+    plan.atoms = {{0, 0, "atom 1 (H)"}, {5, 0, "atom 2 (C)"}, {5, 0, "atom 3 (C)"}};
+    plan.steps = {{PlanStep::Kind::Atom, 0, -1, 1, -1},
+                  {PlanStep::Kind::Atom, 1, 0, 1, -1},
+                  {PlanStep::Kind::Atom, 2, 0, 1, -1}};
+    events().clear();
+    std::string problem;
+    EXPECT_FALSE(replaceWithPlan(scene(), plan, problem));
+    EXPECT_EQ(problem, "the valence rules refuse atom 1 (H)");
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(scene()->root, oldRoot);
+    EXPECT_EQ(scene()->loading, 0);
+    EXPECT_EQ(molecule(), before);
+}
+
+TEST_F(Exchange, AReplacementSendsTheUsualEvents) {
+    ASSERT_TRUE(importSmiles(scene(), "C"));
+    events().clear();
+    ASSERT_TRUE(importSmiles(scene(), "CO"));
+    // The old methane goes, then the new atoms come as hand-built ones would.
+    ASSERT_GE(events().size(), 4u);
+    EXPECT_EQ(events()[0], "delroot");
+    EXPECT_EQ(events()[1], "onAtomDeleted 0");
+    EXPECT_EQ(events()[2], "onRootAdded 5");
+    EXPECT_EQ(std::count(events().begin(), events().end(), "onAtomAdded 0 7"), 1);
+    EXPECT_EQ(scene()->loading, 0);
+    EXPECT_EQ(codes().size(), 6u);  // C, O and four hydrogens
+}
+
+TEST_F(Exchange, SetsmilesKeepsTheCaseOfItsArgument) {
+    // Lower-cased, "CO" (methanol) would read as two aromatic atoms, which cannot be Kekulised.
+    plugin.command(u"SetSmiles", u"CO");
+    EXPECT_EQ(codes().size(), 6u);
+    EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0);
+    plugin.command(u"setsmiles", u"c1ccccc1");
+    EXPECT_EQ(codes().size(), 12u);
+    // Other commands still lower their argument.
+    plugin.command(u"atoms_deleting", u"FALSE");
+    plugin.command(u"atoms_deleting", u"TRUE");
+}
+
+TEST_F(Exchange, LoadmolReadsTheFileTheDialogChose) {
+    const fs::path file = folder / "ethoxide.mol";
+    std::ofstream(file) << Ethanol;
+    vireo::Engine::instance().dialogs().queueAnswer(file.string());
+    plugin.command(u"loadmol");
+    const auto all = codes();
+    ASSERT_EQ(all.size(), 8u);  // C, C, O- and five hydrogens
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::make_pair(8, 0)), 1);
+    const std::string before = molecule();
+
+    vireo::Engine::instance().dialogs().queueAnswer((folder / "missing.mol").string());
+    events().clear();
+    plugin.command(u"loadmol");
+    EXPECT_EQ(molecule(), before);
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[0], "onWarning 6");
+
+    // A cancelled dialog does nothing.
+    events().clear();
+    plugin.command(u"loadmol");
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(molecule(), before);
+}
+
+}  // namespace
