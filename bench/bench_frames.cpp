@@ -9,7 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
-#include "run/Session.h"
+#include "engine/Session.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ fs::path pluginPath() {
 
 // An alkane-like chain: carbons ceil(n / 3) long, filled up with hydrogens until there are n
 // atoms. The chain's carbons keep the indices 0, 1, ... while hydrogens are added.
-void buildChain(Session& session, int atoms) {
+void buildChain(vireo::Session& session, int atoms) {
     const int carbons = (atoms + 2) / 3;
     session.command("addatom", "-1:5");
     for (int i = 1; i < carbons; ++i) session.command("addatom", std::to_string(i - 1) + ":5");
@@ -47,7 +47,7 @@ void frames(benchmark::State& state, const char* style) {
         if (!loader.load(pluginPath().string())) {
             state.SkipWithError(("cannot load the plug-in: " + loader.error()).c_str());
         } else {
-            Session session(loader);
+            vireo::Session session(loader);
             if (!session.start(error)) {
                 state.SkipWithError(error.c_str());
             } else {

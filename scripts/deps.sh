@@ -10,6 +10,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   # the SMILES corpus test reads the exports back with RDKit; the import benchmark's peers
   python3-rdkit openbabel
+  # the window, and its tests on a private X server (real X events, screenshots)
+  qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick
   # the include-direction check
   python3)
 missing=()

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders an example script through the headless
-# host. The pictures go to build/pictures/; the path of each one written is printed.
+# Installs what is missing and builds. With a display and no argument, opens the window;
+# without a display, or with a SCRIPT, renders through the headless host: the pictures go to
+# build/pictures/ and the path of each one written is printed.
 # ORVEX_JOBS limits the build's parallel jobs (default: every processor).
 set -euo pipefail
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-script=${1:-$root/examples/methane.orvex}
-case "$script" in /*) ;; *) script="$here/$script" ;; esac
 cd "$root"
 bash scripts/deps.sh
 # build/ is the optimised build (scripts/test.sh has its own folder); only what runs is built.
-targets=(orvex-run orvex)
+targets=(orvex-run orvex orvex-window)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=OFF >/dev/null
 cmake --build build -j"${ORVEX_JOBS:-$(nproc)}" --target "${targets[@]}"
+
+if [ $# -eq 0 ]; then
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$root/build/orvex" ]; then
+    echo "opening the window: $root/build/orvex"
+    exec "$root/build/orvex"
+  fi
+  echo "no display (DISPLAY is not set): rendering examples/methane.orvex headless instead of opening the window"
+fi
+
+script=${1:-$root/examples/methane.orvex}
+case "$script" in /*) ;; *) script="$here/$script" ;; esac
 out="$root/build/pictures"
 mkdir -p "$out"
 echo "running $script"

@@ -33,8 +33,13 @@ D3DMATRIX Camera::view() const {
     return m;
 }
 
+void Camera::setZoom(float zoom) {
+    if (!(zoom == zoom)) return;  // NaN keeps the zoom
+    zoom_ = zoom < kMinZoom ? kMinZoom : zoom > kMaxZoom ? kMaxZoom : zoom;
+}
+
 D3DMATRIX Camera::projection() const {
-    const float yScale = 1.0f / std::tan(kFovY / 2.0f);
+    const float yScale = zoom_ / std::tan(kFovY / 2.0f);
     const float aspect = float(viewport_.width()) / float(viewport_.height());
     D3DMATRIX m{};
     m._11 = yScale / aspect;

@@ -45,8 +45,15 @@ public:
     };
     ScreenPoint project(const D3DVECTOR& world) const;
 
+    // A window's wheel: magnification of the picture, kept within [kMinZoom, kMaxZoom].
+    static constexpr float kMinZoom = 0.1f;
+    static constexpr float kMaxZoom = 20.0f;
+    void setZoom(float zoom);
+    float zoom() const { return zoom_; }
+
 private:
     Viewport& viewport_;
+    float zoom_ = 1.0f;
 };
 
 }  // namespace vireo

@@ -25,7 +25,16 @@ bool Engine::setViewportSize(int width, int height, std::string* error) {
 
 bool Engine::enablePictures(std::string* error) {
     if (pictures_) return true;
-    pictures_ = Pictures::create(viewport_, error);
+    return usePictures(Pictures::create(viewport_, error));
+}
+
+bool Engine::enablePictures(HostSurface surface, std::string* error) {
+    if (pictures_) return true;
+    return usePictures(Pictures::create(viewport_, std::move(surface), error));
+}
+
+bool Engine::usePictures(std::unique_ptr<Pictures> pictures) {
+    pictures_ = std::move(pictures);
     if (!pictures_) return false;
     renderer_.setDevice(pictures_->device());
     renderer_.setPictures(pictures_.get());
@@ -77,6 +86,7 @@ void Engine::reset() {
     recordingDevice_.reset();
     renderer_.reset();
     setCameraEnabled(true);
+    camera_.setZoom(1.0f);
     viewport_ = Viewport();
     resources_.reset();
     dialogs_.reset();
@@ -85,6 +95,7 @@ void Engine::reset() {
     events_.setOutput(nullptr);
     events_.setKeepLines(true);
     events_.clearLines();
+    events_.setListener(nullptr);
 }
 
 }  // namespace vireo

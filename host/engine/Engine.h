@@ -62,6 +62,8 @@ public:
     // made from now on measure and draw. False, with the reason, when OpenGL cannot be had
     // (the engine stays as it was). True at once when pictures are on already.
     bool enablePictures(std::string* error = nullptr);
+    // The same, drawn into a window's context (current now, and whenever the window paints).
+    bool enablePictures(HostSurface surface, std::string* error = nullptr);
     // Back to the NullDevice and fonts that measure nothing. Fonts made while pictures were
     // on must have been released.
     void disablePictures();
@@ -80,6 +82,7 @@ public:
 private:
     Engine();
     ~Engine();
+    bool usePictures(std::unique_ptr<Pictures> pictures);
 
     Viewport viewport_;
     Camera camera_{viewport_};

@@ -48,6 +48,7 @@ void EventSink::post_event(const char* name, const char* format, va_list argumen
         std::fflush(output_);
     }
     if (keep_) lines_.push_back(line);
+    if (listener_) listener_(line);
 }
 
 }  // namespace vireo

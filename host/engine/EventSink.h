@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,15 @@ public:
     // Whether lines are also kept for lines().
     void setKeepLines(bool keep) { keep_ = keep; }
     const std::vector<std::string>& lines() const { return lines_; }
+    // Called with each line as it is posted, on the thread that posts it (a window's).
+    void setListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
     void clearLines() { lines_.clear(); }
 
 private:
     std::FILE* output_ = nullptr;
     bool keep_ = true;
     std::vector<std::string> lines_;
+    std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace vireo

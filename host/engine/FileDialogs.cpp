@@ -42,9 +42,13 @@ BOOL FileDialogs::answer(OPENFILENAMEA* dialog, DialogRequest::Kind kind) {
     request.maxFileTitle = dialog->nMaxFileTitle;
     last_ = request;
 
-    if (answers_.empty()) return FALSE;
-    const std::optional<std::string> chosen = answers_.front();
-    answers_.pop_front();
+    std::optional<std::string> chosen;
+    if (!answers_.empty()) {
+        chosen = answers_.front();
+        answers_.pop_front();
+    } else if (asker_) {
+        chosen = asker_(request);
+    }
     if (!chosen || dialog->lpstrFile == nullptr || chosen->size() + 1 > dialog->nMaxFile) return FALSE;
 
     std::memcpy(dialog->lpstrFile, chosen->c_str(), chosen->size() + 1);
@@ -60,6 +64,7 @@ BOOL FileDialogs::answer(OPENFILENAMEA* dialog, DialogRequest::Kind kind) {
 
 void FileDialogs::reset() {
     answers_.clear();
+    asker_ = nullptr;
     last_.reset();
     asked_ = 0;
 }

@@ -1,6 +1,7 @@
 // The common file dialogs, answered from a queue the host fills (orvex-run: "dialog" lines).
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,14 @@ public:
     void queueAnswer(const std::string& path) { answers_.emplace_back(path); }
     void queueCancel() { answers_.emplace_back(std::nullopt); }
     std::size_t pending() const { return answers_.size(); }
+    // Drops the queued answers (a host's answer to a dialog that never came).
+    void clearAnswers() { answers_.clear(); }
+    // Asked (with the request) when no answer is queued: a window's own file dialog.
+    // Unset, or answering nothing, cancels.
+    using Asker = std::function<std::optional<std::string>(const DialogRequest&)>;
+    void setAsker(Asker asker) { asker_ = std::move(asker); }
 
-    // Takes the next answer (none queued: cancel). A chosen path goes into lpstrFile, its
+    // Takes the next answer (none queued: the asker's, else cancel). A chosen path goes into lpstrFile, its
     // file name into lpstrFileTitle when given; a path that does not fit cancels. A confirmed
     // path becomes one the resource library serves.
     BOOL answer(OPENFILENAMEA* dialog, DialogRequest::Kind kind);
@@ -49,6 +56,7 @@ private:
     std::deque<std::optional<std::string>> answers_;
     std::optional<DialogRequest> last_;
     int asked_ = 0;
+    Asker asker_;
 };
 
 }  // namespace vireo

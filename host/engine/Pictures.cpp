@@ -18,7 +18,18 @@ std::unique_ptr<Pictures> Pictures::create(Viewport& viewport, std::string* erro
     return std::unique_ptr<Pictures>(new Pictures(viewport, std::move(context)));
 }
 
-Pictures::Pictures(Viewport& viewport, std::unique_ptr<HeadlessContext> context)
+std::unique_ptr<Pictures> Pictures::create(Viewport& viewport, HostSurface surface, std::string* error) {
+    std::unique_ptr<HostedContext> context =
+        HostedContext::create(std::move(surface), viewport.width(), viewport.height(), kSamples, error);
+    if (!context) return nullptr;
+    pinGraphicsDriver();
+    HostedContext* hosted = context.get();
+    std::unique_ptr<Pictures> pictures(new Pictures(viewport, std::move(context)));
+    pictures->hosted_ = hosted;
+    return pictures;
+}
+
+Pictures::Pictures(Viewport& viewport, std::unique_ptr<DrawContext> context)
     : viewport_(viewport), context_(std::move(context)) {
     device_ = std::make_unique<GLDevice>();
     device_->setLight(kLightDirection);
@@ -44,6 +55,7 @@ void Pictures::beginFrame() {
 
 void Pictures::endFrame() {
     device_->endFrame();
+    context_->endFrame();
     hasPicture_ = true;
     ++framesDrawn_;
 }
@@ -64,6 +76,10 @@ bool Pictures::resize(int width, int height, std::string* error) {
 int Pictures::width() const { return context_->width(); }
 int Pictures::height() const { return context_->height(); }
 int Pictures::samples() const { return context_->samples(); }
+void Pictures::setDraft(bool draft) {
+    if (hosted_ != nullptr) hosted_->setDraft(draft);
+}
+
 const std::string& Pictures::renderer() const { return context_->renderer(); }
 
 std::vector<std::uint8_t> Pictures::readPixels() { return context_->readPixels(); }

@@ -9,12 +9,12 @@
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
 #include "engine/Viewport.h"
+#include "gl/HostedContext.h"
 #include "vireo/ObjectsLibrary.h"
 
 namespace vireo {
 
 class GLDevice;
-class HeadlessContext;
 
 class VIREO_API Pictures {
 public:
@@ -31,6 +31,8 @@ public:
     // Null, with the reason in *error, when OpenGL cannot be had through EGL. The context
     // follows the viewport's size at each frame.
     static std::unique_ptr<Pictures> create(Viewport& viewport, std::string* error);
+    // Pictures drawn into a window's context, which must be current.
+    static std::unique_ptr<Pictures> create(Viewport& viewport, HostSurface surface, std::string* error);
     ~Pictures();
     Pictures(const Pictures&) = delete;
     Pictures& operator=(const Pictures&) = delete;
@@ -49,6 +51,9 @@ public:
     int width() const;
     int height() const;
     int samples() const;
+    // Draft frames are drawn single-sampled (a window's, while a drag is in progress);
+    // headless pictures are always drawn in full.
+    void setDraft(bool draft);
     const std::string& renderer() const;
 
     // The last frame: RGBA8, top row first.
@@ -59,10 +64,11 @@ public:
     ifont* createFont(const char* face, int height);
 
 private:
-    Pictures(Viewport& viewport, std::unique_ptr<HeadlessContext> context);
+    Pictures(Viewport& viewport, std::unique_ptr<DrawContext> context);
 
     Viewport& viewport_;
-    std::unique_ptr<HeadlessContext> context_;
+    std::unique_ptr<DrawContext> context_;
+    HostedContext* hosted_ = nullptr;
     std::unique_ptr<GLDevice> device_;
     bool hasPicture_ = false;
     std::uint64_t framesDrawn_ = 0;

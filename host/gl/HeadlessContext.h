@@ -8,38 +8,37 @@
 #include <vector>
 
 #include "engine/VireoApi.h"
+#include "gl/DrawContext.h"
 
 namespace vireo {
 
-class VIREO_API HeadlessContext {
+class VIREO_API HeadlessContext : public DrawContext {
 public:
-    static constexpr std::uint32_t kBackground = 0xFF202226;
-
     // Null, with the reason in *error, when EGL or a suitable OpenGL is not there. The new
     // context is current on the calling thread. samples 0 draws without multisampling.
     static std::unique_ptr<HeadlessContext> create(int width, int height, int samples, std::string* error);
-    ~HeadlessContext();
+    ~HeadlessContext() override;
     HeadlessContext(const HeadlessContext&) = delete;
     HeadlessContext& operator=(const HeadlessContext&) = delete;
 
     // Destroying a context leaves none current on the thread: make another current again
     // before drawing with it.
-    bool makeCurrent();
+    bool makeCurrent() override;
     // New framebuffer size; false, with the reason in *error, when it cannot be made.
-    bool resize(int width, int height, std::string* error = nullptr);
+    bool resize(int width, int height, std::string* error = nullptr) override;
     // Binds the framebuffer, sets the viewport and clears colour (to the background) and
     // depth (to 1). GL state it touches is put back.
-    void beginFrame();
+    void beginFrame() override;
     void setBackground(std::uint32_t argb) { background_ = argb; }
 
     // The picture drawn so far as RGBA8 rows, top row first; alpha is always 255.
-    std::vector<std::uint8_t> readPixels();
+    std::vector<std::uint8_t> readPixels() override;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int samples() const { return samples_; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    int samples() const override { return samples_; }
     // GL_RENDERER, for messages.
-    const std::string& renderer() const { return renderer_; }
+    const std::string& renderer() const override { return renderer_; }
 
 private:
     HeadlessContext() = default;

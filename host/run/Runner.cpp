@@ -3,28 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Utf16.h"
 
-namespace {
-
-std::string point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
-
-void down(Session& session, int x, int y) {
-    vireo::Engine::instance().hostObject().pointerDown(x, y);
-    session.command("st_down", point(x, y));
-}
-
-void move(Session& session, int x, int y) {
-    vireo::Engine::instance().hostObject().pointerMove(x, y);
-    session.command("st_moved", point(x, y));
-}
-
-void up(Session& session) {
-    vireo::Engine::instance().hostObject().pointerUp();
-    session.command("st_up", "");
-}
-
-}  // namespace
-
-bool runDirective(Session& session, const Directive& d, const std::string& picturesOff, std::string& error) {
+bool runDirective(vireo::Session& session, const Directive& d, const std::string& picturesOff, std::string& error) {
     vireo::Engine& engine = vireo::Engine::instance();
     using Kind = Directive::Kind;
     switch (d.kind) {
@@ -39,16 +18,10 @@ bool runDirective(Session& session, const Directive& d, const std::string& pictu
         case Kind::Frame:
             for (int i = 0; i < d.x; ++i) session.frame();
             break;
-        case Kind::Down: down(session, d.x, d.y); break;
-        case Kind::Move: move(session, d.x, d.y); break;
-        case Kind::Up: up(session); break;
-        case Kind::Click:
-            move(session, d.x, d.y);
-            session.frame();
-            down(session, d.x, d.y);
-            session.command("selectedatom", d.text);
-            up(session);
-            break;
+        case Kind::Down: session.pointerDown(d.x, d.y); break;
+        case Kind::Move: session.pointerMove(d.x, d.y); break;
+        case Kind::Up: session.pointerUp(); break;
+        case Kind::Click: session.click(d.x, d.y, d.text); break;
         case Kind::Dialog: engine.dialogs().queueAnswer(d.text); break;
         case Kind::DialogCancel: engine.dialogs().queueCancel(); break;
         case Kind::Png:

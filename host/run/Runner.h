@@ -3,9 +3,9 @@
 #include <string>
 
 #include "run/Script.h"
-#include "run/Session.h"
+#include "engine/Session.h"
 
 // picturesOff says why there are no pictures ("" while they are on), for "png" to tell.
 // False with error set when the directive cannot be carried out.
-bool runDirective(Session& session, const Directive& directive, const std::string& picturesOff,
+bool runDirective(vireo::Session& session, const Directive& directive, const std::string& picturesOff,
                   std::string& error);

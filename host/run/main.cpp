@@ -10,11 +10,11 @@
 
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
+#include "engine/Session.h"
 #include "engine/Utf16.h"
 #include "run/Options.h"
 #include "run/Runner.h"
 #include "run/Script.h"
-#include "run/Session.h"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         if (!loader.load(pluginPath)) {
             status = fail("cannot load the plug-in: " + loader.error());
         } else {
-            Session session(loader);
+            vireo::Session session(loader);
             if (!session.start(error)) {
                 status = fail(error);
             } else {

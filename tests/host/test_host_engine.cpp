@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1177,4 +1178,57 @@ TEST(Utf16Test, ScriptTextBecomesSixteenBitText) {
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
     EXPECT_EQ(vireo::utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(vireo::utf16ToUtf8(nullptr), "");
+}
+
+// ---- what a window hooks into ----
+
+TEST_F(DialogTest, AWindowsAskerAnswersWhenNothingIsQueued) {
+    std::vector<std::string> titles;
+    std::optional<std::string> reply = "/tmp/work/asked.ovx";
+    engine().dialogs().setAsker([&](const vireo::DialogRequest& request) {
+        titles.push_back(request.title);
+        return reply;
+    });
+    engine().dialogs().queueAnswer("queued.ovx");  // a queued answer still comes first
+    EXPECT_EQ(GetSaveFileNameA(&dialog), TRUE);
+    EXPECT_STREQ(file, "queued.ovx");
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(GetSaveFileNameA(&dialog), TRUE);
+    EXPECT_STREQ(file, "/tmp/work/asked.ovx");
+    EXPECT_EQ(titles, std::vector<std::string>{"Save molecule"});
+    EXPECT_TRUE(engine().resources().isApproved("/tmp/work/asked.ovx"));
+    reply.reset();  // the person cancelled
+    EXPECT_EQ(GetSaveFileNameA(&dialog), FALSE);
+    EXPECT_FALSE(engine().dialogs().last()->confirmed);
+    engine().reset();  // the asker goes with the rest
+    EXPECT_EQ(GetSaveFileNameA(&dialog), FALSE);
+    EXPECT_EQ(titles.size(), 2u);
+}
+
+TEST_F(EventTest, AListenerHearsEachLineAsItIsPosted) {
+    std::vector<std::string> heard;
+    engine().events().setListener([&](const std::string& line) { heard.push_back(line); });
+    post("onAtomAdded", "ii", 0, 5);
+    post("delroot", "");
+    EXPECT_EQ(heard, (std::vector<std::string>{"onAtomAdded 0 5", "delroot"}));
+    engine().reset();
+    post("nocycle", "i", 0);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(CameraTest, ZoomMagnifiesAboutTheCentreWithinItsLimits) {
+    const Screen centre = project({0, 0, 0});
+    const Screen before = project({10, 0, 5});
+    engine().camera().setZoom(2.0f);
+    const Screen after = project({10, 0, 5});
+    EXPECT_NEAR(after.x - centre.x, 2 * (before.x - centre.x), 1e-2);
+    EXPECT_NEAR(after.y - centre.y, 2 * (before.y - centre.y), 1e-2);
+    engine().camera().setZoom(1000.0f);
+    EXPECT_FLOAT_EQ(engine().camera().zoom(), vireo::Camera::kMaxZoom);
+    engine().camera().setZoom(0.0f);
+    EXPECT_FLOAT_EQ(engine().camera().zoom(), vireo::Camera::kMinZoom);
+    engine().camera().setZoom(std::nanf(""));
+    EXPECT_FLOAT_EQ(engine().camera().zoom(), vireo::Camera::kMinZoom);
+    engine().reset();
+    EXPECT_FLOAT_EQ(engine().camera().zoom(), 1.0f);
 }

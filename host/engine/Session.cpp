@@ -1,7 +1,9 @@
-#include "run/Session.h"
+#include "engine/Session.h"
 
 #include "engine/Engine.h"
 #include "engine/Utf16.h"
+
+namespace vireo {
 
 namespace {
 
@@ -14,7 +16,7 @@ T* queryPlugin(iplugininstance* instance, const InterfaceId& id) {
 
 }  // namespace
 
-Session::Session(vireo::PluginLoader& loader) : loader_(loader) {}
+Session::Session(PluginLoader& loader) : loader_(loader) {}
 
 Session::~Session() { stop(); }
 
@@ -25,7 +27,7 @@ bool Session::start(std::string& error) {
         return false;
     }
     instance_ = instance;
-    vireo::Engine& engine = vireo::Engine::instance();
+    Engine& engine = vireo::Engine::instance();
     instance_->link_host(&engine.linkHost());
     instance_->set_owner(&engine.owner());
     if (auto* base = queryPlugin<ibaseplugin>(instance_, IID_ibaseplugin)) {
@@ -40,8 +42,8 @@ bool Session::start(std::string& error) {
 
 void Session::command(const std::string& name, const std::string& argument) {
     if (instance_ == nullptr) return;
-    const std::u16string name16 = vireo::utf8ToUtf16(name);
-    const std::u16string argument16 = vireo::utf8ToUtf16(argument);
+    const std::u16string name16 = utf8ToUtf16(name);
+    const std::u16string argument16 = utf8ToUtf16(argument);
     const CommandRecord record{name16.c_str(), argument16.c_str()};
     instance_->command(0, &record);
 }
@@ -62,3 +64,34 @@ void Session::stop() {
     properties_ = nullptr;
     loader_.destroyInstance()(kInstanceId);
 }
+
+namespace {
+
+std::string point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
+
+}  // namespace
+
+void Session::pointerDown(int x, int y) {
+    Engine::instance().hostObject().pointerDown(x, y);
+    command("st_down", point(x, y));
+}
+
+void Session::pointerMove(int x, int y) {
+    Engine::instance().hostObject().pointerMove(x, y);
+    command("st_moved", point(x, y));
+}
+
+void Session::pointerUp() {
+    Engine::instance().hostObject().pointerUp();
+    command("st_up", "");
+}
+
+void Session::click(int x, int y, const std::string& element) {
+    pointerMove(x, y);
+    frame();
+    pointerDown(x, y);
+    command("selectedatom", element);
+    pointerUp();
+}
+
+}  // namespace vireo

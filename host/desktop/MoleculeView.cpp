@@ -1,0 +1,286 @@
+#include "desktop/MoleculeView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/PluginLoader.h"
+#include "engine/Session.h"
+#include "engine/Utf16.h"
+
+namespace orvex::desktop {
+namespace {
+
+// The first of the places a build or an installation puts it.
+QString firstExisting(const QStringList& candidates) {
+    for (const QString& c : candidates)
+        if (QFileInfo::exists(c)) return c;
+    return candidates.first();
+}
+
+QString pluginPath() {
+    const QByteArray override = qgetenv("ORVEX_PLUGIN");
+    if (!override.isEmpty()) return QString::fromLocal8Bit(override);
+    const QString here = QCoreApplication::applicationDirPath();
+    return firstExisting({here + "/liborvex.so", here + "/../lib/orvex/liborvex.so"});
+}
+
+QString cloudsFolder() {
+    const QString here = QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(firstExisting({here + "/assets/clouds", here + "/../share/orvex/clouds"})) + "/";
+}
+
+}  // namespace
+
+void MoleculeView::prepareApplication() {
+    // Single-sampled: the view multisamples into a framebuffer of its own, except in drafts.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+MoleculeView::MoleculeView(QWidget* parent) : QOpenGLWidget(parent) {
+    setObjectName(QStringLiteral("moleculeView"));
+    setMouseTracking(true);  // the hover highlight follows the pointer
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(200, 150);
+    rest_.setSingleShot(true);
+    connect(&rest_, &QTimer::timeout, this, [this] {
+        setDraft(false);
+        update();
+    });
+}
+
+MoleculeView::~MoleculeView() { stop(); }
+
+bool MoleculeView::running() const { return session_ != nullptr && session_->started(); }
+
+void MoleculeView::initializeGL() { start(); }
+
+void MoleculeView::start() {
+    vireo::Engine& engine = vireo::Engine::instance();
+    applyViewportSize();
+    std::string error;
+    vireo::HostSurface surface{
+        [this] {
+            makeCurrent();
+            return context() != nullptr;
+        },
+        [this] { return targetFbo_ != 0 ? targetFbo_ : unsigned(defaultFramebufferObject()); }};
+    if (!engine.enablePictures(std::move(surface), &error)) {
+        failure_ = tr("The view cannot draw with OpenGL: %1").arg(QString::fromStdString(error));
+        return;
+    }
+    engine.events().setOutput(nullptr);
+    engine.events().setKeepLines(false);
+    engine.events().setListener([this](const std::string& line) { onEvent(line); });
+    engine.owner().setProperty("clouds", vireo::utf8ToUtf16(cloudsFolder().toStdString()));
+
+    loader_ = std::make_unique<vireo::PluginLoader>();
+    if (!loader_->load(pluginPath().toStdString())) {
+        failure_ = tr("The molecule plug-in cannot be loaded: %1").arg(QString::fromStdString(loader_->error()));
+        return;
+    }
+    session_ = std::make_unique<vireo::Session>(*loader_);
+    if (!session_->start(error)) {
+        failure_ = QString::fromStdString(error);
+        session_.reset();
+        return;
+    }
+    const auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const auto& [name, argument] : waiting) session_->command(name, argument);
+    emit started();
+}
+
+void MoleculeView::stop() {
+    vireo::Engine& engine = vireo::Engine::instance();
+    makeCurrent();
+    if (session_) session_->stop();
+    session_.reset();
+    engine.events().setListener(nullptr);
+    // The plug-in's fonts went with its object; the device's GL objects go while the
+    // view's context is current.
+    engine.disablePictures();
+    loader_.reset();
+    doneCurrent();
+}
+
+void MoleculeView::applyViewportSize() {
+    const qreal ratio = devicePixelRatioF();
+    vireo::Engine::instance().setViewportSize(std::max(1, int(std::lround(width() * ratio))),
+                                              std::max(1, int(std::lround(height() * ratio))));
+}
+
+std::uint64_t MoleculeView::framesDrawn() const {
+    vireo::Pictures* pictures = vireo::Engine::instance().pictures();
+    return pictures != nullptr ? pictures->framesDrawn() : 0;
+}
+
+void MoleculeView::paintGL() {
+    const std::uint64_t before = framesDrawn();
+    if (targetFbo_ == 0) applyViewportSize();
+    if (running()) session_->frame();
+    if (framesDrawn() == before) {
+        // Nothing drawn (no plug-in): the background, not whatever the buffer held.
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0x20 / 255.0f, 0x22 / 255.0f, 0x26 / 255.0f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void MoleculeView::resizeGL(int, int) { applyViewportSize(); }
+
+void MoleculeView::drawNow() {
+    if (!running()) return;
+    makeCurrent();
+    paintGL();
+}
+
+void MoleculeView::command(const std::string& name, const std::string& argument) {
+    if (!running()) {
+        waiting_.emplace_back(name, argument);
+        return;
+    }
+    makeCurrent();
+    session_->command(name, argument);
+    update();
+}
+
+void MoleculeView::onEvent(const std::string& line) {
+    if (probing_ && line.rfind("returnAtomCoords ", 0) == 0) {
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str() + 17, "%lf %lf", &x, &y) == 2) {
+            const qreal ratio = devicePixelRatioF();
+            answer_ = QPoint(int(std::lround(x / ratio)), int(std::lround(y / ratio)));
+        }
+        return;
+    }
+    emit eventPosted(QString::fromStdString(line));
+}
+
+std::optional<QPoint> MoleculeView::atomPosition(int index) {
+    if (!running() || index < 0) return std::nullopt;
+    drawNow();  // the places are those of the last frame
+    probing_ = true;
+    answer_.reset();
+    session_->command("getatomkoords", std::to_string(index));
+    probing_ = false;
+    return answer_;
+}
+
+int MoleculeView::atomCount() {
+    if (!running()) return 0;
+    makeCurrent();
+    auto exists = [this](int index) {
+        probing_ = true;
+        answer_.reset();
+        session_->command("getatomkoords", std::to_string(index));
+        probing_ = false;
+        return answer_.has_value();
+    };
+    if (!exists(0)) return 0;
+    int present = 0, absent = 1;
+    while (exists(absent)) {
+        present = absent;
+        if (absent > (1 << 20)) return present + 1;
+        absent *= 2;
+    }
+    while (absent - present > 1) {
+        const int middle = present + (absent - present) / 2;
+        (exists(middle) ? present : absent) = middle;
+    }
+    return present + 1;
+}
+
+QPoint MoleculeView::devicePoint(const QPointF& p) const {
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(int(std::lround(p.x() * ratio)), int(std::lround(p.y() * ratio)));
+}
+
+void MoleculeView::setDraft(bool draft) {
+    draft_ = draft;
+    if (vireo::Pictures* pictures = vireo::Engine::instance().pictures()) pictures->setDraft(draft);
+}
+
+void MoleculeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !running()) return;
+    const QPoint p = devicePoint(event->position());
+    pressed_ = true;
+    dragged_ = false;
+    pressAt_ = event->position().toPoint();
+    makeCurrent();
+    session_->pointerMove(p.x(), p.y());
+    drawNow();  // what lies under the pointer is found by the frame
+    session_->pointerDown(p.x(), p.y());
+    update();
+}
+
+void MoleculeView::mouseMoveEvent(QMouseEvent* event) {
+    if (!running()) return;
+    const QPoint p = devicePoint(event->position());
+    if (pressed_ && !dragged_ && (event->position().toPoint() - pressAt_).manhattanLength() > kClickSlop) dragged_ = true;
+    if (pressed_ && dragged_) {
+        setDraft(true);
+        rest_.start(kRestMs);
+    }
+    makeCurrent();
+    session_->pointerMove(p.x(), p.y());
+    update();
+}
+
+void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_ || !running()) return;
+    pressed_ = false;
+    makeCurrent();
+    if (!dragged_) session_->command("selectedatom", std::to_string(element_));
+    session_->pointerUp();
+    rest_.stop();
+    setDraft(false);
+    update();
+}
+
+void MoleculeView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0.0) return;
+    setZoom(zoom() * float(std::pow(1.15, steps)));
+    event->accept();
+}
+
+void MoleculeView::setZoom(float zoom) {
+    vireo::Engine::instance().camera().setZoom(zoom);
+    update();
+}
+
+float MoleculeView::zoom() const { return vireo::Engine::instance().camera().zoom(); }
+
+QImage MoleculeView::picture(QSize size) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize own(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    if (!running()) return QImage();
+    if (!size.isValid() || size == own) return grabFramebuffer();
+    makeCurrent();
+    QOpenGLFramebufferObject target(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    if (!target.isValid()) return QImage();
+    targetFbo_ = target.handle();
+    vireo::Engine::instance().setViewportSize(size.width(), size.height());
+    paintGL();
+    QImage image = target.toImage(false);
+    targetFbo_ = 0;
+    applyViewportSize();
+    update();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace orvex::desktop

@@ -1,0 +1,168 @@
+#include "desktop/ToolIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
+
+namespace orvex::desktop {
+namespace {
+
+constexpr int kSize = 64;
+const QColor kInk(40, 44, 52);
+const QColor kTile(232, 236, 242);
+const QColor kAccent(30, 120, 220);
+
+QPixmap canvas(QPainter& p, QPixmap& pixmap) {
+    pixmap = QPixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    p.begin(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 156, 166), 2));
+    p.setBrush(kTile);
+    p.drawRoundedRect(QRectF(3, 3, kSize - 6, kSize - 6), 10, 10);
+    return pixmap;
+}
+
+QIcon finish(QPainter& p, const QPixmap& pixmap) {
+    p.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon glyphIcon(const QString& text) {
+    QPainter p;
+    QPixmap pixmap;
+    canvas(p, pixmap);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(text.size() > 2 ? 20 : text.size() > 1 ? 26 : 34);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, text);
+    return finish(p, pixmap);
+}
+
+QIcon ringIcon(int sides) {
+    QPainter p;
+    QPixmap pixmap;
+    canvas(p, pixmap);
+    p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const int n = sides < 3 ? 6 : sides;
+    QPolygonF polygon;
+    for (int i = 0; i < n; ++i) {
+        const double a = -M_PI / 2 + 2 * M_PI * i / n;
+        polygon << QPointF(kSize / 2 + 20 * std::cos(a), kSize / 2 + 2 + 20 * std::sin(a));
+    }
+    p.drawPolygon(polygon);
+    if (sides < 3) {
+        p.setPen(QPen(QColor(200, 40, 40), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(14, 50, 50, 14);
+    }
+    return finish(p, pixmap);
+}
+
+QIcon linkIcon(int order) {
+    QPainter p;
+    QPixmap pixmap;
+    canvas(p, pixmap);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 124, 132));
+    p.drawEllipse(QPointF(14, 32), 7, 7);
+    p.drawEllipse(QPointF(50, 32), 7, 7);
+    p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < order; ++i) {
+        const double y = 32 + (i - (order - 1) / 2.0) * 9;
+        p.drawLine(QPointF(22, y), QPointF(42, y));
+    }
+    if (order == 0) {
+        p.setPen(QPen(kInk, 3, Qt::DotLine, Qt::RoundCap));
+        p.drawLine(22, 32, 42, 32);
+    }
+    return finish(p, pixmap);
+}
+
+QIcon styleIcon(int style) {
+    QPainter p;
+    QPixmap pixmap;
+    canvas(p, pixmap);
+    const QPointF a(22, 38), b(44, 26);
+    auto ball = [&](QPointF c, double r, QColor colour) {
+        QRadialGradient g(c - QPointF(r / 3, r / 3), r * 1.3);
+        g.setColorAt(0, colour.lighter(170));
+        g.setColorAt(1, colour.darker(130));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, r, r);
+    };
+    const QColor grey(110, 110, 118), red(220, 40, 40);
+    switch (style) {
+        case 0:
+            p.setPen(QPen(grey, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(a, (a + b) / 2);
+            p.setPen(QPen(red, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine((a + b) / 2, b);
+            break;
+        case 1:
+            p.setPen(QPen(QColor(150, 150, 150), 5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(a, b);
+            ball(a, 9, grey);
+            ball(b, 8, red);
+            break;
+        case 2:
+            ball(a, 16, grey);
+            ball(b, 14, red);
+            break;
+        default: {
+            const QColor cloud = style == 5 ? QColor(255, 140, 60, 150) : QColor(80, 150, 255, 140);
+            p.setPen(QPen(cloud.darker(150), 1.5));
+            p.setBrush(cloud);
+            p.drawEllipse(QPointF(33, 32), 22, style == 4 ? 9 : 14);
+            if (style == 3) {
+                p.drawEllipse(QPointF(33, 14), 6, 9);
+                p.drawEllipse(QPointF(33, 50), 6, 9);
+            }
+            p.setPen(QPen(kInk, 3));
+            p.drawLine(a, b);
+            if (style == 5) {
+                p.setPen(QPen(kAccent, 3));
+                p.drawLine(QPointF(16, 52), QPointF(46, 52));
+                p.drawLine(QPointF(46, 52), QPointF(40, 47));
+                p.drawLine(QPointF(46, 52), QPointF(40, 57));
+            }
+        }
+    }
+    return finish(p, pixmap);
+}
+
+QIcon appIcon() {
+    // The same drawing as the installed orvex.svg.
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x22, 0x26));
+    p.drawRoundedRect(QRectF(4, 4, 120, 120), 24, 24);
+    p.setPen(QPen(QColor(0xb8, 0xbc, 0xc4), 8, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre(58, 66);
+    for (QPointF end : {QPointF(96, 40), QPointF(30, 40), QPointF(62, 104)}) p.drawLine(centre, end);
+    auto ball = [&](QPointF c, double r, QColor light, QColor dark) {
+        QRadialGradient g(c - QPointF(r * 0.3, r * 0.3), r * 1.4);
+        g.setColorAt(0, light);
+        g.setColorAt(1, dark);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, r, r);
+    };
+    ball(QPointF(96, 40), 17, QColor(0xff, 0x8a, 0x80), QColor(0xa0, 0, 0));
+    ball(QPointF(30, 40), 11, Qt::white, QColor(0x9a, 0xa0, 0xa8));
+    ball(QPointF(62, 104), 11, Qt::white, QColor(0x9a, 0xa0, 0xa8));
+    ball(centre, 21, QColor(0xd8, 0xd8, 0xdc), QColor(0x55, 0x57, 0x5c));
+    p.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace orvex::desktop

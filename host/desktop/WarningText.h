@@ -1,0 +1,9 @@
+// Plain sentences for the plug-in's warning codes, for the status bar.
+#pragma once
+#include <string>
+
+namespace orvex::desktop {
+
+std::string warningSentence(int code);
+
+}  // namespace orvex::desktop
