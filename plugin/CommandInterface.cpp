@@ -27,6 +27,7 @@
 #include "plugin/CommandArguments.h"
 #include "io/FileDialogs.h"
 #include "model/HostNotifications.h"
+#include "plugin/HistoryCommands.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
 #include "plugin/UnlockedDialog.h"
@@ -181,7 +182,8 @@ const Command kCommands[] = {
     {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
-         if (askUnlocked(c.plugin, askOpenPath, path)) loadMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askOpenPath, path))
+             recordEdit(c.plugin, [&] { loadMolecule(&c.scene, path.c_str()); });
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
@@ -201,9 +203,12 @@ const Command kCommands[] = {
     {"loadmol", false, [](CommandContext& c) {
          std::string path;
          if (!askMolfileOpenPath(path)) return;
-         importMolfile(&c.scene, path.c_str());
+         recordEdit(c.plugin, [&] { importMolfile(&c.scene, path.c_str()); });
          clearHighlights(&c.scene);
      }},
+    {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
+    {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
+    {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
 };
 
 }  // namespace
@@ -224,8 +229,10 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.action == nullptr) return 0;
         if (command.silent) {
             EventGateOff silence;
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         } else {
+            HistoryRecorder record(plugin, command.name);
             command.action(context);
         }
         return 0;

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "model/SceneHost.h"
+#include "model/EditHistory.h"
 #include "model/PointerTracker.h"
+#include "model/SceneHost.h"
 #include "vireo/Vireo.h"
 
 class MoleculeScene;
@@ -73,6 +74,7 @@ public:
     bool cloudsLoaded = false;  // the meshes load once, from the first "clouds" folder given
     std::uint8_t frozen = 0;
     PointerTracker tracker;
+    EditHistory history;
 
 private:
     ~PluginObject();

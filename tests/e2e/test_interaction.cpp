@@ -94,14 +94,15 @@ protected:
         ASSERT_TRUE(fs::exists(fs::path(ORVEX_RUN_PATH).parent_path() / "liborvex.so"));
     }
 
-    // The script's event lines; a failing run fails the test.
+    // The script's event lines, without the history's counts (tested with the history); a
+    // failing run fails the test.
     Lines run(const std::string& text) {
         const fs::path script = dir / "script.txt";
         std::ofstream(script, std::ios::binary) << text;
         const runorvex::Output r =
             runorvex::runShell(quote(ORVEX_RUN_PATH) + " --clouds none " + quote(script.string()), dir);
         EXPECT_EQ(r.status, 0) << r.err;
-        return r.lines;
+        return without(r.lines, "onHistory");
     }
 
     std::vector<Pt> positionsAfter(const std::string& setup, int count) {

@@ -232,8 +232,22 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture,
                                            Example{"cyclohexane", {0, 1, 2, 3, 4, 5}, {}},
                                            Example{"benzene", {0, 1, 2, 3, 4, 5}, {}},
                                            Example{"ammonium", {}, {0}},
-                                           Example{"pyridine", {0, 1, 2, 4, 5}, {}}),
+                                           Example{"pyridine", {0, 1, 2, 4, 5}, {}}, Example{"undo", {0, 1}, {}}),
                          [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+
+// The mistake undone is the picture before it, to the pixel.
+TEST_F(Pictures, UndoExampleBringsBackThePictureBeforeTheMistake) {
+    const RunResult r = run(slurp(fs::path(ORVEX_EXAMPLES) / "undo.orvex"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture before = picture("undo-before.png");
+    const Picture mistake = picture("undo-mistake.png");
+    const Picture after = picture("undo.png");
+    ASSERT_EQ(before.width, 574);
+    ASSERT_EQ(mistake.width, 574);
+    ASSERT_EQ(after.width, 574);
+    EXPECT_NE(mistake.rgba, before.rgba);
+    EXPECT_TRUE(after.rgba == before.rgba);
+}
 
 TEST_F(Pictures, SpheresAreShadedFromTheUpperLeftAndLinksHaveTwoColours) {
     const RunResult r = run(std::string(kTriad) + kShowTriad);

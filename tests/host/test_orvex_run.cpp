@@ -361,5 +361,5 @@ TEST_F(OrvexRunPlugin, HostEditsAreSilentAndClicksReport) {
     EXPECT_EQ(r.lines, Lines{});
     r = runPlugin("cmd addatomsmode\nclick 20 20 5\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.lines, (Lines{"onRootAdded 5", "nocycle 0"}));
+    EXPECT_EQ(r.lines, (Lines{"onRootAdded 5", "nocycle 0", "onHistory 1 0 1"}));
 }

@@ -221,10 +221,17 @@ protected:
         return p;
     }
 
-    const Lines& events() { return engine().events().lines(); }
+    // Without the history's counts, which the history's own tests check.
+    Lines events() {
+        Lines kept;
+        for (const std::string& line : engine().events().lines())
+            if (line.rfind("onHistory", 0) != 0) kept.push_back(line);
+        return kept;
+    }
     void clearEvents() { engine().events().clearLines(); }
     bool sent(const std::string& line) {
-        return std::find(events().begin(), events().end(), line) != events().end();
+        const Lines lines = events();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
     bool testRay(const CalVector& towards, CalVector& hit) {
@@ -500,7 +507,8 @@ TEST_F(Interaction, ALinkClickReportsTheOrderOrAppliesThePendingOne) {
         if (c.line) {
             EXPECT_TRUE(sent(c.line));
         } else {
-            EXPECT_TRUE(std::none_of(events().begin(), events().end(),
+            const Lines lines = events();
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                                      [](const std::string& e) { return e.rfind("selectlink", 0) == 0; }));
         }
         if (c.after != c.order) {

@@ -192,6 +192,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle3", Arg::None, 2},        {u"cycle4", Arg::None, 2},          {u"cycle5", Arg::None, 2},
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
+    {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -1024,6 +1025,10 @@ private:
                 if (a < 0 || a >= bound || !isElementCode(b)) problem = "event \"" + line + "\" names no atom or element";
             } else if (std::sscanf(line.c_str(), "onAtomDeleted %d", &a) == 1) {
                 if (a < 0 || a >= bound) problem = "event \"" + line + "\" names no atom";
+            } else if (int atoms = 0; std::sscanf(line.c_str(), "onHistory %d %d %d", &a, &b, &atoms) == 3) {
+                // Every step is counted; both ways together never hold more than the depth.
+                if (a < 0 || b < 0 || a + b > 200 || atoms < 0 || atoms > bound)
+                    problem = "event \"" + line + "\" gives impossible counts";
             }
             if (!problem.empty()) break;
         }

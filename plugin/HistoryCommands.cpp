@@ -1,0 +1,85 @@
+#include "plugin/HistoryCommands.h"
+
+#include <cstring>
+
+#include "model/AtomNode.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "model/HostNotifications.h"
+#include "plugin/PluginObject.h"
+
+namespace {
+
+// Every command that may change the molecule. The others change views, modes, the
+// selection or the camera only.
+const char* const kEditCommands[] = {
+    "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
+    "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
+    "setpluscharge", "loadxml",      "setxml",       "setsmiles",
+};
+
+bool isEdit(const char* command) {
+    for (const char* edit : kEditCommands)
+        if (std::strcmp(edit, command) == 0) return true;
+    return false;
+}
+
+// A ring's closing node is no atom of its own.
+void countAtom(AtomNode* node, void* count) {
+    if (node->state.ringRole != RingRole::Closure) ++*static_cast<int*>(count);
+}
+
+void notifyHistory(PluginObject& plugin) {
+    const EditHistory& history = plugin.history;
+    int atoms = 0;
+    walkPreOrder(plugin.scene->root, countAtom, &atoms);
+    notifyHost(plugin.scene, "onHistory", "iii", static_cast<int>(history.undoCount()),
+               static_cast<int>(history.redoCount()), atoms);
+}
+
+}  // namespace
+
+EditStep::EditStep(PluginObject& plugin) : plugin_(plugin) {
+    MoleculeScene& scene = *plugin.scene;
+    // An open drag ends here; its step is told before the edit's own.
+    if (plugin.history.endDrag(scene)) notifyHistory(plugin);
+    plugin.history.beginEdit(scene);
+}
+
+EditStep::~EditStep() {
+    if (plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
+}
+
+HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) {
+    if (isEdit(command)) {
+        edit_.emplace(plugin);
+    } else if (std::strcmp(command, "st_moved") == 0) {
+        // Only a pressed pointer drags: a view style chosen while it hovers is no step.
+        if (plugin.tracker.isPressed()) plugin.history.dragMoved(*plugin.scene);
+    } else if (std::strcmp(command, "st_up") == 0) {
+        if (plugin.history.endDrag(*plugin.scene)) notifyHistory(plugin);
+    }
+}
+
+namespace {
+
+// The molecule that comes back has nothing selected; a host showing a selection is told.
+template <typename Step>
+void takeStep(PluginObject& plugin, Step step) {
+    const bool selected = plugin.scene->selectedCount > 0;
+    if (!step()) return;
+    if (selected) notifyHost(plugin.scene, "noselected", "");
+    notifyHistory(plugin);
+}
+
+}  // namespace
+
+void undoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
+    takeStep(plugin, [&] { return plugin.history.undo(*plugin.scene, device); });
+}
+
+void redoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
+    takeStep(plugin, [&] { return plugin.history.redo(*plugin.scene, device); });
+}
+
+void historyCommand(PluginObject& plugin) { notifyHistory(plugin); }

@@ -1,0 +1,49 @@
+// The edit history at the command layer: which commands are edits, "undo" and "redo", and
+// "onHistory", which tells the host how many steps there are each way and how many atoms.
+#pragma once
+
+#include <optional>
+
+#include "d3d8/d3d8.h"
+
+class PluginObject;
+
+// One edit as one step: the molecule before it becomes a step when the edit changed it, and
+// "onHistory" follows, through the event gate as the edit's own events do.
+class EditStep {
+public:
+    explicit EditStep(PluginObject& plugin);
+    ~EditStep();
+    EditStep(const EditStep&) = delete;
+    EditStep& operator=(const EditStep&) = delete;
+
+private:
+    PluginObject& plugin_;
+};
+
+template <typename Edit>
+void recordEdit(PluginObject& plugin, Edit&& edit) {
+    EditStep step(plugin);
+    edit();
+}
+
+// Brackets one command: an edit command is one EditStep; a pointer move may open a drag step
+// and the release closes it. A command that asks a file dialog first records its edit itself
+// (recordEdit), once the dialog is answered: the lock is let go meanwhile.
+class HistoryRecorder {
+public:
+    HistoryRecorder(PluginObject& plugin, const char* command);
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+private:
+    std::optional<EditStep> edit_;
+};
+
+// "undo" and "redo": nothing, and no event, when there is no step that way. A selection
+// the step clears is told with "noselected".
+void undoCommand(PluginObject& plugin, IDirect3DDevice8* device);
+void redoCommand(PluginObject& plugin, IDirect3DDevice8* device);
+
+// "gethistory": "onHistory" now, for a host whose own silent edits told it nothing.
+void historyCommand(PluginObject& plugin);
