@@ -146,9 +146,7 @@ void FitCamera(MoleculeScene* scene) {
     scene->pan = CalVector(0.0f, 0.0f, 50.0f);
 }
 
-void UpdateScreenRect(AtomNode* atom, void* context) {
-    auto* scene = static_cast<MoleculeScene*>(context);
-    const D3DXMATRIX transform = SceneTransform(scene);
+void ScreenRectUnder(AtomNode* atom, MoleculeScene* scene, const D3DXMATRIX& transform) {
     CalVector p = atom->state.worldPosition;
     p.transform(&transform);
     const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
@@ -167,4 +165,9 @@ void UpdateScreenRect(AtomNode* atom, void* context) {
         const int cy = rect.top + (rect.bottom - rect.top) / 2;
         rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
     }
+}
+
+void UpdateScreenRect(AtomNode* atom, void* context) {
+    auto* scene = static_cast<MoleculeScene*>(context);
+    ScreenRectUnder(atom, scene, SceneTransform(scene));
 }

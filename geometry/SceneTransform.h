@@ -22,6 +22,9 @@ void FitCamera(MoleculeScene* scene);
 // The union of all atoms' screen rectangles, in pre-order.
 RECT MoleculeScreenRect(MoleculeScene* scene);
 
-// Tree-walk callback; context is the MoleculeScene. A ring-closing node gets a 2 × 2
-// square about the centre of its projected rectangle.
+// The atom's screen rectangle under the scene transform given. A ring-closing node gets a
+// 2 × 2 square about the centre of its projected rectangle.
+void ScreenRectUnder(AtomNode* atom, MoleculeScene* scene, const D3DXMATRIX& transform);
+
+// Tree-walk callback; context is the MoleculeScene. The same under this frame's transform.
 void UpdateScreenRect(AtomNode* atom, void* scene);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "model/AtomNode.h"
 #include "model/Hover.h"
@@ -107,14 +108,49 @@ void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
         reference.y = view._43;
         reference.z = view._42;
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (std::size_t j = i + 1; j < items.size(); ++j) {
-            const float di = squaredDistance(sortPoint(items[i]), reference);
-            const float dj = squaredDistance(sortPoint(items[j]), reference);
-            if (di < dj) std::swap(items[i], items[j]);
+    // An item's distance depends on it alone: computed once and exchanged with it, the
+    // exchanges are the ones the per-comparison distances would make.
+    // Small (distance, position) pairs are exchanged rather than whole items, which then move
+    // once, cycle by cycle, to the places found. The pairs keep their storage between frames.
+    thread_local std::vector<std::pair<float, std::size_t>> keys;
+    keys.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys[i] = {squaredDistance(sortPoint(items[i]), reference), i};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            if (keys[i].first < keys[j].first) std::swap(keys[i], keys[j]);
+    // Place k takes the item from keys[k].second; a taken source is marked with the size.
+    const std::size_t done = items.size();
+    for (std::size_t start = 0; start < items.size(); ++start) {
+        if (keys[start].second == done) continue;
+        const DrawItem first = items[start];
+        std::size_t place = start;
+        while (keys[place].second != start) {
+            const std::size_t from = keys[place].second;
+            items[place] = items[from];
+            keys[place].second = done;
+            place = from;
         }
+        items[place] = first;
+        keys[place].second = done;
     }
 }
+
+namespace {
+
+// Nothing changes the scene transform during the walk, and computing it again is idempotent
+// (a drag in progress is shown, one that ended folded, the same way each time): computed
+// once, each atom sees the matrix it would compute itself, without a walk of the whole tree.
+struct ScreenRectWalk {
+    MoleculeScene* scene;
+    D3DXMATRIX transform;
+};
+
+void screenRectInWalk(AtomNode* atom, void* context) {
+    auto* walk = static_cast<ScreenRectWalk*>(context);
+    ScreenRectUnder(atom, walk->scene, walk->transform);
+}
+
+}  // namespace
 
 void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
     float x = 0.0f;
@@ -149,7 +185,8 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     stack->LoadIdentity();
     device->SetTransform(D3DTS_WORLD, stack->GetTop());
 
-    walkPreOrder(scene->root, UpdateScreenRect, scene);
+    ScreenRectWalk walk{scene, SceneTransform(scene)};
+    walkPreOrder(scene->root, screenRectInWalk, &walk);
     storeSceneTransform(scene);
     UpdateHover(scene, device);
     // The fit may have changed zoom and pan.

@@ -60,6 +60,8 @@ void Pictures::endFrame() {
     ++framesDrawn_;
 }
 
+bool Pictures::waitForFrame() { return context_->waitForFrame(); }
+
 bool Pictures::resize(int width, int height, std::string* error) {
     if (width == context_->width() && height == context_->height()) return true;
     const int oldWidth = context_->width(), oldHeight = context_->height();

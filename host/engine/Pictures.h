@@ -45,6 +45,10 @@ public:
     // A frame was finished since the pictures began or the size last changed.
     bool hasPicture() const { return hasPicture_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Returns once the driver has finished the frames drawn so far; a host that draws
+    // frame after frame without reading them back keeps the driver's queue, and its
+    // memory, from growing.
+    bool waitForFrame();
 
     // New framebuffer size; false, with the reason, when the driver cannot make it.
     bool resize(int width, int height, std::string* error);

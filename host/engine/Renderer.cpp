@@ -58,7 +58,9 @@ void Renderer::unlock_buffer_object(std::intptr_t lock) {
 
 void Renderer::unlock_buffer(int handle) {
     VertexBuffer* buffer = buffers_.find(handle);
-    if (buffer != nullptr && buffer->locks > 0) --buffer->locks;
+    if (buffer == nullptr) return;
+    if (buffer->locks > 0) --buffer->locks;
+    buffer->stamp = 0;
 }
 
 std::intptr_t Renderer::lock_buffer(int handle, DWORD, void** data) {
@@ -68,8 +70,18 @@ std::intptr_t Renderer::lock_buffer(int handle, DWORD, void** data) {
         return 0;
     }
     ++buffer->locks;
+    buffer->stamp = 0;  // the plug-in may write through the pointer
     if (data != nullptr) *data = buffer->data.data();
     return handle;
+}
+
+std::uint64_t Renderer::stampOf(VertexBuffer& buffer) {
+    // Stamps belong to the device that gave them.
+    if (buffer.stamp == 0 || buffer.stampDevice != device_) {
+        buffer.stamp = device_->NewMemoryStamp();
+        buffer.stampDevice = device_;
+    }
+    return buffer.stamp;
 }
 
 void Renderer::prepare_pass(int, int) {
@@ -83,6 +95,7 @@ void Renderer::draw_buffer(D3DPRIMITIVETYPE type, int handle, int first, UINT pr
     const std::uint64_t needed = verticesForPrimitives(type, primitiveCount);
     if (needed == 0 || start + needed > buffer->vertexCount) return;
     device_->SetVertexShader(buffer->fvf);
+    device_->SetMemoryStamps(stampOf(*buffer), 0);
     device_->DrawPrimitiveUP(type, primitiveCount, buffer->data.data() + start * buffer->stride, buffer->stride);
 }
 
@@ -94,6 +107,8 @@ void Renderer::draw_indexed(D3DPRIMITIVETYPE type, int handle, const WORD* indic
     for (std::uint64_t i = 0; i < count; ++i)
         if (indices[i] >= buffer->vertexCount) return;
     device_->SetVertexShader(buffer->fvf);
+    // The indices are the plug-in's memory, of which nothing is known.
+    device_->SetMemoryStamps(stampOf(*buffer), 0);
     device_->DrawIndexedPrimitiveUP(type, 0, buffer->vertexCount, primitiveCount, indices, D3DFMT_INDEX16,
                                     buffer->data.data(), buffer->stride);
 }

@@ -53,6 +53,8 @@ public:
     void reset();
 
 private:
+    std::uint64_t stampOf(VertexBuffer& buffer);
+
     IDirect3DDevice8* device_ = nullptr;
     Camera* camera_ = nullptr;
     Pictures* pictures_ = nullptr;

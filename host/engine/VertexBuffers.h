@@ -16,6 +16,9 @@ struct VIREO_API VertexBuffer {
     int kind = 0;
     int locks = 0;
     std::vector<std::uint8_t> data;
+    // The stamp of data on stampDevice; 0 once the buffer is locked for writing.
+    std::uint64_t stamp = 0;
+    const void* stampDevice = nullptr;
 };
 
 class VIREO_API VertexBuffers {

@@ -23,7 +23,7 @@ void BufferCache::drop(Entry& entry) {
     ++stats_.evictions;
 }
 
-GLuint BufferCache::acquire(GLenum target, const void* data, std::size_t bytes) {
+GLuint BufferCache::acquire(GLenum target, const void* data, std::size_t bytes, std::uint64_t stamp) {
     if (data == nullptr || bytes < limits_.minBytes || bytes > limits_.maxBytes) {
         glBindBuffer(target, 0);
         ++stats_.clientDraws;
@@ -39,16 +39,19 @@ GLuint BufferCache::acquire(GLenum target, const void* data, std::size_t bytes) 
         ++stats_.clientDraws;
         return 0;
     }
-    const std::uint64_t hash = contentHash(data, bytes);
+    const std::uint64_t hash = stamp != 0 ? 0 : contentHash(data, bytes);
+    if (stamp == 0) stats_.hashedBytes += bytes;
     if (entry.buffer != 0) {
         glBindBuffer(target, entry.buffer);
-        if (hash == entry.hash) {
+        const bool same = stamp != 0 ? stamp == entry.stamp : entry.stamp == 0 && hash == entry.hash;
+        if (same) {
             ++stats_.hits;
         } else {
             // A fresh store rather than a sub-range update, so a draw still reading the old
             // contents does not stall the upload.
             glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
             entry.hash = hash;
+            entry.stamp = stamp;
             ++stats_.reuploads;
         }
         return entry.buffer;
@@ -62,6 +65,7 @@ GLuint BufferCache::acquire(GLenum target, const void* data, std::size_t bytes) 
     glBindBuffer(target, entry.buffer);
     glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
     entry.hash = hash;
+    entry.stamp = stamp;
     stats_.residentBytes += bytes;
     ++stats_.entries;
     ++stats_.uploads;

@@ -28,6 +28,7 @@ public:
         std::uint64_t hits = 0;         // a resident block drawn as it was
         std::uint64_t clientDraws = 0;  // drawn from user memory (small, first seen, or over the cap)
         std::uint64_t evictions = 0;
+        std::uint64_t hashedBytes = 0;  // read to tell whether unstamped blocks changed
         std::size_t residentBytes = 0;
         std::size_t entries = 0;        // resident blocks
     };
@@ -41,8 +42,9 @@ public:
     // Binds to target the buffer holding these bytes, uploading them if they are new or
     // changed, and returns it; binds 0 and returns 0 when the caller should draw from the
     // user memory itself. A block is made resident the second time it is seen, so memory
-    // that is drawn once costs no hashing.
-    GLuint acquire(GLenum target, const void* data, std::size_t bytes);
+    // that is drawn once costs no hashing. A non-zero stamp (see NewMemoryStamp) stands for
+    // the bytes: a block drawn again under its stamp is not read at all.
+    GLuint acquire(GLenum target, const void* data, std::size_t bytes, std::uint64_t stamp = 0);
 
     // Ages the entries; call once per frame.
     void endFrame();
@@ -65,6 +67,7 @@ private:
     struct Entry {
         GLuint buffer = 0;  // 0: seen once, not resident
         std::uint64_t hash = 0;
+        std::uint64_t stamp = 0;  // 0: hash holds the uploaded bytes' fingerprint
         std::uint64_t lastFrame = 0;
     };
 

@@ -27,6 +27,10 @@ public:
     virtual int height() const = 0;
     virtual int samples() const = 0;
     virtual const std::string& renderer() const = 0;
+    // Waits until the driver has finished everything drawn so far in the current context.
+    // Without it nothing bounds the frames a driver queues ahead, nor the memory they hold.
+    // False if the wait failed.
+    bool waitForFrame();
 };
 
 }  // namespace vireo

@@ -1,7 +1,10 @@
 #include "gl/GLDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "gl/GLApi.h"
 
@@ -224,11 +227,45 @@ void GLDevice::beginFrame(int width, int height) {
     height_ = std::max(1, height);
     stateDirty_ = materialDirty_ = transformsDirty_ = true;
     transformsMode_ = -1;
+    drawsSinceFlush_ = 0;
 }
 
-void GLDevice::endFrame() { cache_.endFrame(); }
+void GLDevice::endFrame() {
+    cache_.endFrame();
+    ++frame_;
+    for (auto it = checkedIndices_.begin(); it != checkedIndices_.end();)
+        it = frame_ - it->second.lastFrame > cache_.limits().maxIdleFrames ? checkedIndices_.erase(it) : std::next(it);
+}
+
+std::uint64_t GLDevice::NewMemoryStamp() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void GLDevice::SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) {
+    vertexStamp_ = vertices;
+    indexStamp_ = indices;
+}
+
+bool GLDevice::indicesInRange(const WORD* indices, GLsizei count, UINT minIndex, UINT vertexCount,
+                              std::uint64_t stamp) {
+    if (stamp != 0) {
+        const auto it = checkedIndices_.find(indices);
+        if (it != checkedIndices_.end() && it->second.stamp == stamp && it->second.count == count &&
+            it->second.minIndex == minIndex && it->second.vertexCount == vertexCount) {
+            it->second.lastFrame = frame_;
+            return true;
+        }
+    }
+    for (GLsizei i = 0; i < count; ++i)
+        if (indices[i] < minIndex || indices[i] - minIndex >= vertexCount) return false;
+    if (stamp != 0) checkedIndices_[indices] = CheckedIndices{stamp, count, minIndex, vertexCount, frame_};
+    return true;
+}
 
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    const std::uint64_t stamp = std::exchange(vertexStamp_, 0);
+    indexStamp_ = 0;
     const VertexLayout layout = layoutOf(fvf_);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
@@ -237,12 +274,14 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
-    return draw(type, primitiveCount, vertices, bytes, stride, 0, nullptr);
+    return draw(type, primitiveCount, vertices, bytes, stride, 0, nullptr, stamp, 0);
 }
 
 HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                          UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                          const void* vertices, UINT stride) {
+    const std::uint64_t vertexStamp = std::exchange(vertexStamp_, 0);
+    const std::uint64_t indexStamp = std::exchange(indexStamp_, 0);
     const VertexLayout layout = layoutOf(fvf_);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
@@ -252,17 +291,17 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     if (primitiveCount == 0) return D3D_OK;
     // Only vertices minIndex .. minIndex + vertexCount - 1 are read; an index outside them
     // would read memory the caller did not hand over.
-    const auto* index = static_cast<const WORD*>(indices);
-    for (GLsizei i = 0; i < count; ++i)
-        if (index[i] < minIndex || index[i] - minIndex >= vertexCount) return D3DERR_INVALIDCALL;
+    if (!indicesInRange(static_cast<const WORD*>(indices), count, minIndex, vertexCount, indexStamp))
+        return D3DERR_INVALIDCALL;
     const auto* first = static_cast<const unsigned char*>(vertices) + std::size_t(minIndex) * stride;
     const std::size_t bytes = std::size_t(vertexCount - 1) * stride + layout.size;
     return draw(type, primitiveCount, first, bytes, stride, -static_cast<int>(minIndex),
-                static_cast<const WORD*>(indices));
+                static_cast<const WORD*>(indices), vertexStamp, indexStamp);
 }
 
 HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
-                       UINT stride, int baseVertex, const WORD* indices) {
+                       UINT stride, int baseVertex, const WORD* indices, std::uint64_t vertexStamp,
+                       std::uint64_t indexStamp) {
     const VertexLayout layout = layoutOf(fvf_);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
@@ -278,13 +317,13 @@ HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
     }
-    bindVertices(layout, vertices, vertexBytes, stride);
+    bindVertices(layout, vertices, vertexBytes, stride, vertexStamp);
 
     if (indices == nullptr) {
         glDrawArrays(mode, 0, count);
     } else {
         const std::size_t indexBytes = std::size_t(count) * sizeof(WORD);
-        const GLuint buffer = cache_.acquire(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes);
+        const GLuint buffer = cache_.acquire(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes, indexStamp);
         glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, buffer != 0 ? nullptr : indices, baseVertex);
     }
 
@@ -293,6 +332,10 @@ HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
     if (colourMaterial) {
         glDisable(GL_COLOR_MATERIAL);
         materialDirty_ = true;  // the vertex colours overwrote GL's diffuse material
+    }
+    if (drawsPerFlush_ > 0 && ++drawsSinceFlush_ >= drawsPerFlush_) {
+        glFlush();
+        drawsSinceFlush_ = 0;
     }
     return D3D_OK;
 }
@@ -433,8 +476,9 @@ void GLDevice::applyMaterial() {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.Power, 0.0f, 128.0f));
 }
 
-void GLDevice::bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride) {
-    const GLuint buffer = cache_.acquire(GL_ARRAY_BUFFER, vertices, bytes);
+void GLDevice::bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride,
+                            std::uint64_t stamp) {
+    const GLuint buffer = cache_.acquire(GL_ARRAY_BUFFER, vertices, bytes, stamp);
     const std::uintptr_t base = buffer != 0 ? 0 : reinterpret_cast<std::uintptr_t>(vertices);
     const auto at = [base](int offset) { return reinterpret_cast<const void*>(base + offset); };
     const auto s = static_cast<GLsizei>(stride);

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
@@ -33,6 +34,17 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
                                    const void* indices, D3DFORMAT indexFormat, const void* vertices,
                                    UINT stride) override;
+    // Stamps are unique across every device of the process, so memory stamped for one device
+    // and drawn on another that reuses its address is never taken for seen.
+    std::uint64_t NewMemoryStamp() override;
+    void SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) override;
+
+    // Draws between flushes: the software rasteriser starts on the first batch while later
+    // ones are still being binned. A few dozen keeps batches large and the pipeline full.
+    static constexpr int kDrawsPerFlush = 32;
+    // 0: no flush within a frame.
+    void setDrawsPerFlush(int draws) { drawsPerFlush_ = draws; }
+    int drawsPerFlush() const { return drawsPerFlush_; }
 
     // The host's one white directional light; direction is the way the light travels, in
     // world space.
@@ -58,12 +70,15 @@ private:
     static VertexLayout layoutOf(DWORD fvf);
 
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
-                 UINT stride, int baseVertex, const WORD* indices);
+                 UINT stride, int baseVertex, const WORD* indices, std::uint64_t vertexStamp,
+                 std::uint64_t indexStamp);
+    bool indicesInRange(const WORD* indices, GLsizei count, UINT minIndex, UINT vertexCount, std::uint64_t stamp);
     void applyState(const VertexLayout& layout);
     void applyTransforms(bool pretransformed);
     void applyMaterial();
     void applyTextureStage();
-    void bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride);
+    void bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride,
+                      std::uint64_t stamp);
     void ensureWhiteTexture();
 
     std::array<DWORD, 256> renderStates_{};
@@ -80,6 +95,19 @@ private:
     bool transformsDirty_ = true;
     int transformsMode_ = -1;  // -1 unknown, 0 world/view/projection, 1 window pixels
     unsigned whiteTexture_ = 0;
+    std::uint64_t vertexStamp_ = 0, indexStamp_ = 0;  // for the next draw only
+    int drawsPerFlush_ = kDrawsPerFlush;
+    int drawsSinceFlush_ = 0;
+    std::uint64_t frame_ = 0;
+
+    // Index blocks found in range, under their stamp: a stamped mesh is checked once.
+    struct CheckedIndices {
+        std::uint64_t stamp;
+        GLsizei count;
+        UINT minIndex, vertexCount;
+        std::uint64_t lastFrame;
+    };
+    std::unordered_map<const void*, CheckedIndices> checkedIndices_;
 
     BufferCache cache_;
 };

@@ -31,6 +31,9 @@ public:
         if (attribute != 0) return D3D_OK;
         const HRESULT shader = device_->SetVertexShader(kSphereFvf);
         if (shader != D3D_OK) return shader;
+        // The sphere never changes after it is made: one stamp for its whole life.
+        if (stamp_ == 0) stamp_ = device_->NewMemoryStamp();
+        device_->SetMemoryStamps(stamp_, stamp_);
         return device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, GetNumVertices(), GetNumFaces(),
                                                indices_.data(), D3DFMT_INDEX16, vertices_.data(),
                                                sizeof(SphereVertex));
@@ -44,6 +47,7 @@ private:
 
     unsigned long references_ = 1;
     IDirect3DDevice8* device_;  // not owned: the device outlives its meshes
+    std::uint64_t stamp_ = 0;
     std::vector<SphereVertex> vertices_;
     std::vector<WORD> indices_;
 };

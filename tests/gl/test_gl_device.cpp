@@ -61,6 +61,7 @@ TEST(HeadlessContextTest, TwoContextsLiveSideBySide) {
     b.reset();  // must not end a's display
     a->setBackground(0xFF102030);
     a->beginFrame();
+    EXPECT_TRUE(a->waitForFrame());
     EXPECT_TRUE(near(Picture{8, 8, a->readPixels()}.at(3, 3), {0x10, 0x20, 0x30, 255}, 0));
 }
 
@@ -714,6 +715,62 @@ TEST_P(CacheTest, IdleBuffersAreDropped) {
     EXPECT_EQ(device->cacheStats().entries, 0u);
     EXPECT_EQ(device->cacheStats().residentBytes, 0u);
     EXPECT_EQ(device->cacheStats().evictions, resident);
+}
+
+TEST_P(CacheTest, StampedMemoryIsNotReadAgainUntilItsStampChanges) {
+    std::vector<ScreenVertex> v = grid(0xFF0000FF, 10, 10);
+    const std::size_t bytes = v.size() * sizeof(ScreenVertex);
+    const bool resident = GetParam() <= bytes;
+    set(D3DRS_ZENABLE, FALSE);
+    device->SetVertexShader(0x44);
+    auto drawFrame = [&](std::uint64_t stamp) {
+        frame();
+        device->SetMemoryStamps(stamp, 0);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(ScreenVertex));
+        return read().at(20, 20);
+    };
+    const std::uint64_t first = device->NewMemoryStamp();
+    for (int f = 0; f < 3; ++f) EXPECT_TRUE(near(drawFrame(first), {0, 0, 255, 255})) << "frame " << f;
+    EXPECT_EQ(device->cacheStats().hashedBytes, 0u);
+    EXPECT_EQ(device->cacheStats().hits, resident ? 1u : 0u);
+
+    for (auto& vertex : v) vertex.colour = 0xFFFFFF00;
+    const std::uint64_t second = device->NewMemoryStamp();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(near(drawFrame(second), {255, 255, 0, 255}));
+    EXPECT_EQ(device->cacheStats().reuploads, resident ? 1u : 0u);
+    EXPECT_EQ(device->cacheStats().hashedBytes, 0u);
+
+    // Unstamped, the same memory is read and found to differ from what the stamp promised
+    // nothing about; a stamp set before one draw does not carry over to the next.
+    for (auto& vertex : v) vertex.colour = 0xFF00FF00;
+    EXPECT_TRUE(near(drawFrame(0), {0, 255, 0, 255}));
+    device->SetMemoryStamps(second, 0);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, v.data(), sizeof(ScreenVertex));
+    EXPECT_TRUE(near(drawFrame(0), {0, 255, 0, 255}));
+    EXPECT_EQ(device->cacheStats().hashedBytes, resident ? 2 * bytes : 0u);
+}
+
+TEST_P(CacheTest, StampedIndicesAreCheckedAgainUnderANewStampOrRange) {
+    std::vector<ScreenVertex> v = grid(0xFF0000FF, 10, 10);
+    std::vector<WORD> indices(v.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = WORD(i);
+    const UINT n = UINT(v.size()), faces = n / 3;
+    device->SetVertexShader(0x44);
+    auto draw = [&](std::uint64_t stamp, UINT vertexCount) {
+        device->SetMemoryStamps(stamp, stamp);
+        return device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertexCount, faces, indices.data(),
+                                              D3DFMT_INDEX16, v.data(), sizeof(ScreenVertex));
+    };
+    const std::uint64_t stamp = device->NewMemoryStamp();
+    for (int f = 0; f < 2; ++f) {
+        frame();
+        EXPECT_EQ(draw(stamp, n), D3D_OK);
+    }
+    EXPECT_EQ(draw(stamp, n - 1), D3DERR_INVALIDCALL);  // the last index now lies outside
+    indices.back() = WORD(n);
+    EXPECT_EQ(draw(device->NewMemoryStamp(), n), D3DERR_INVALIDCALL);
+    EXPECT_EQ(draw(0, n), D3DERR_INVALIDCALL);
 }
 
 INSTANTIATE_TEST_SUITE_P(MinBytes, CacheTest, ::testing::Values(std::size_t(0), std::size_t(1024), std::size_t(1) << 20));

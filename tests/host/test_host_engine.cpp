@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -408,6 +409,47 @@ TEST_F(RendererTest, IndexedDrawPassesTheBufferAndIndices) {
     EXPECT_EQ(device.calls()[1].line(), "DrawIndexedPrimitiveUP 4 0 4 2 101 36");
     EXPECT_EQ(device.calls()[1].indices, std::vector<WORD>(indices, indices + 6));
     EXPECT_EQ(device.calls()[1].vertices.size(), 4u * 36);
+}
+
+// Hands out stamps and keeps the ones each draw was given.
+class StampingDevice : public vireo::NullDevice {
+public:
+    std::uint64_t NewMemoryStamp() override { return ++issued; }
+    void SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) override { pending = {vertices, indices}; }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override {
+        drawn.push_back(std::exchange(pending, {}));
+        return NullDevice::DrawPrimitiveUP(type, count, vertices, stride);
+    }
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT count,
+                                   const void* indices, D3DFORMAT format, const void* vertices, UINT stride) override {
+        drawn.push_back(std::exchange(pending, {}));
+        return NullDevice::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, count, indices, format, vertices,
+                                                  stride);
+    }
+    std::uint64_t issued = 0;
+    std::pair<std::uint64_t, std::uint64_t> pending{};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> drawn;
+};
+
+TEST_F(RendererTest, BufferStampsLastUntilTheBufferIsLockedOrDrawnOnAnotherDevice) {
+    StampingDevice a, b;
+    engine().setDevice(&a);
+    irenderer* renderer = get_irenderer();
+    const int handle = renderer->create_buffer(4, D3DFVF_XYZ, 0, 1);
+    const WORD indices[3] = {0, 1, 2};
+    renderer->draw_buffer(D3DPT_TRIANGLELIST, handle, -1, 1, 0);
+    renderer->draw_buffer(D3DPT_TRIANGLELIST, handle, -1, 1, 0);
+    renderer->draw_indexed(D3DPT_TRIANGLELIST, handle, indices, 1);  // the plug-in's indices: no stamp
+    void* data = nullptr;
+    renderer->unlock_buffer_object(renderer->lock_buffer(handle, 0, &data));
+    renderer->draw_buffer(D3DPT_TRIANGLELIST, handle, -1, 1, 0);
+    using Stamps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(a.drawn, (Stamps{{1, 0}, {1, 0}, {1, 0}, {2, 0}}));
+
+    engine().setDevice(&b);
+    renderer->draw_buffer(D3DPT_TRIANGLELIST, handle, -1, 1, 0);
+    EXPECT_EQ(b.drawn, (Stamps{{1, 0}}));  // b's own first stamp
+    engine().setDevice(nullptr);
 }
 
 TEST_F(RendererTest, UserDrawUsesTheCurrentVertexFormat) {

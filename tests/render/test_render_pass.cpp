@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,70 @@ TEST_F(RenderPassTest, SortIsTheExchangeSortFarToNear) {
         for (const DrawItem& item : items) order.push_back(static_cast<int>(item.atom - atoms.data()));
         EXPECT_EQ(order, c.order);
     }
+}
+
+// The exchange sort with every distance computed inside the comparison, as the order is
+// defined; the sort's keys computed once must give the same order, ties and links included.
+TEST_F(RenderPassTest, SortMatchesTheExchangeSortWithDistancesPerComparison) {
+    D3DXMATRIX view;
+    const D3DXQUATERNION turn{0.2f, -0.3f, 0.1f, 0.92736185f};
+    D3DXMatrixRotationQuaternion(&view, &turn);
+    view._41 = 1.5f;
+    view._42 = -2.0f;
+    view._43 = 9.0f;
+    device.SetTransform(D3DTS_VIEW, &view);
+    D3DXMATRIX inverse;
+    ASSERT_NE(D3DXMatrixInverse(&inverse, nullptr, &view), nullptr);
+    D3DXVECTOR3 eye;
+    eye.x = inverse._41;
+    eye.y = inverse._42;
+    eye.z = inverse._43;
+    const auto point = [](const DrawItem& item) {
+        D3DXVECTOR3 p;
+        p.x = item.world._41;
+        p.y = item.world._42;
+        p.z = item.world._43;
+        if (item.atom->parent) {
+            p.x = (p.x + item.parentWorld._41) / 2.0f;
+            p.y = (p.y + item.parentWorld._42) / 2.0f;
+            p.z = (p.z + item.parentWorld._43) / 2.0f;
+        }
+        return p;
+    };
+    const auto distance = [&](const DrawItem& item) {
+        const D3DXVECTOR3 p = point(item);
+        return (p.x - eye.x) * (p.x - eye.x) + (p.y - eye.y) * (p.y - eye.y) + (p.z - eye.z) * (p.z - eye.z);
+    };
+
+    std::vector<AtomNode> atoms(60);
+    unsigned seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % unsigned(range));
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<DrawItem> items;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            // Few distinct positions, so that many items tie.
+            atoms[i].parent = next(3) == 0 ? nullptr : &atoms[(i + 1) % atoms.size()];
+            DrawItem item;
+            D3DXMatrixTranslation(&item.world, float(next(4)), float(next(3)), float(next(4)) * 0.5f);
+            D3DXMatrixTranslation(&item.parentWorld, float(next(3)), float(next(2)), float(next(3)));
+            item.atom = &atoms[i];
+            items.push_back(item);
+        }
+        std::vector<DrawItem> expected = items;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            for (std::size_t j = i + 1; j < expected.size(); ++j)
+                if (distance(expected[i]) < distance(expected[j])) std::swap(expected[i], expected[j]);
+        SortDrawItems(&device, items);
+        ASSERT_EQ(items.size(), expected.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(items[i].atom, expected[i].atom) << "round " << round << ", position " << i;
+            ASSERT_EQ(std::memcmp(&items[i].world, &expected[i].world, sizeof(D3DXMATRIX)), 0);
+        }
+    }
+    for (AtomNode& atom : atoms) atom.parent = nullptr;
 }
 
 TEST_F(RenderPassTest, LinkedItemsSortByTheMiddleOfTheirLink) {
