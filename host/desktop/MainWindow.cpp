@@ -13,7 +13,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include "desktop/ElementPalette.h"
@@ -57,7 +56,7 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
 
     connect(view_, &MoleculeView::eventPosted, this, &MainWindow::onEvent);
     connect(view_, &MoleculeView::started, this, [this] {
-        refreshAtomCount();
+        historyCommand("gethistory");
         if (atoms_ == 0) statusBar()->showMessage(kFirstHint);
     });
     connect(palette_, &ElementPalette::elementChosen, this, [this](int code) {
@@ -131,6 +130,16 @@ void MainWindow::buildActions() {
             &QAction::triggered, this, [this] { choosePictureAndExport(); });
     connect(makeAction("actionQuit", tr("&Quit"), QIcon(), tr("Close Orvex"), QKeySequence::Quit),
             &QAction::triggered, this, &QWidget::close);
+
+    // History: enabled by what "onHistory" says.
+    QAction* undo = makeAction("actionUndo", tr("&Undo"), historyIcon(false), tr("Undo the last edit"),
+                               QKeySequence(tr("Ctrl+Z")));
+    QAction* redo = makeAction("actionRedo", tr("&Redo"), historyIcon(true), tr("Redo the last undone edit"),
+                               QKeySequence(tr("Ctrl+Shift+Z")));
+    redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
+    for (QAction* a : {undo, redo}) a->setEnabled(false);
+    connect(undo, &QAction::triggered, this, [this] { historyCommand("undo"); });
+    connect(redo, &QAction::triggered, this, [this] { historyCommand("redo"); });
 
     // Click modes.
     clickModes_ = new QActionGroup(this);
@@ -218,9 +227,6 @@ void MainWindow::buildActions() {
         ->setChecked(true);
     commandAction("chargePlus", tr("Charge +"), glyphIcon("+1"), tr("Raise the selected atoms' charge by one; while charge labels show, a click raises an atom's"),
                   "setpluscharge", QKeySequence("+"), charges_);
-    // No event tells of a charge or element change: selected atoms change, so the molecule does.
-    for (const char* name : {"chargeMinus", "chargePlus"})
-        connect(action(name), &QAction::triggered, this, [this] { markChangedIfSelected(); });
     const struct {
         const char* name;
         const char* code;
@@ -234,7 +240,6 @@ void MainWindow::buildActions() {
         const std::string code = c.code;
         connect(a, &QAction::triggered, this, [this, code] {
             view_->command("uselect", code);
-            markChangedIfSelected();
         });
     }
 
@@ -288,8 +293,6 @@ void MainWindow::buildActions() {
                        QKeySequence("Ctrl+Shift+M")),
             &QAction::triggered, this, [this] {
                 view_->command("optimize");
-                if (atoms_ > 0) state_.setModified(true);
-                refreshTitle();
             });
     QAction* freeze = makeAction("actionFreeze", tr("F&reeze"), glyphIcon("❄"),
                                  tr("Stop pointer editing (clicks and drags do nothing to the molecule)"),
@@ -310,6 +313,8 @@ void MainWindow::buildMenus() {
     file->addAction(action("actionQuit"));
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addActions({action("actionUndo"), action("actionRedo")});
+    edit->addSeparator();
     edit->addActions(clickModes_->actions());
     edit->addSeparator();
     edit->addActions({action("allowDeletingAtoms"), action("allowDeletingLinks"), action("actionDeselectAll")});
@@ -354,6 +359,8 @@ void MainWindow::buildToolBars() {
     };
     QToolBar* file = bar("fileBar", tr("File"));
     file->addActions({action("actionNew"), action("actionOpen"), action("actionSave")});
+    file->addSeparator();
+    file->addActions({action("actionUndo"), action("actionRedo")});
     QToolBar* modes = bar("modeBar", tr("Click and drag"));
     modes->addActions(clickModes_->actions());
     modes->addSeparator();
@@ -437,15 +444,11 @@ void MainWindow::onEvent(const QString& line) {
         if (*update.warning == 6) fileWarning_ = true;
         showWarning(*update.warning);
     }
-    if (update.changed) {
+    if (update.changed || update.historyChanged) {
         refreshTitle();
         if (statusBar()->currentMessage() == kFirstHint) statusBar()->clearMessage();
-        // Counted once the command that changed it has returned.
-        if (!countPending_) {
-            countPending_ = true;
-            QTimer::singleShot(0, this, &MainWindow::refreshAtomCount);
-        }
     }
+    if (update.historyChanged) refreshHistory();
     if (update.selectionChanged) refreshSelection();
 }
 
@@ -472,19 +475,21 @@ void MainWindow::refreshSelection() {
     selectionLabel_->setText(text);
 }
 
-void MainWindow::markChangedIfSelected() {
-    if (!state_.selectedCharge()) return;
-    state_.setModified(true);
-    refreshTitle();
+void MainWindow::historyCommand(const char* command) {
+    state_.setMoving(true);
+    view_->command(command);
+    state_.setMoving(false);
 }
 
 void MainWindow::showWarning(int code) {
     statusBar()->showMessage(QString::fromStdString(warningSentence(code)), kWarningMs);
 }
 
-void MainWindow::refreshAtomCount() {
-    countPending_ = false;
-    atoms_ = view_->atomCount();
+void MainWindow::refreshHistory() {
+    action("actionUndo")->setEnabled(state_.undoSteps() > 0);
+    action("actionRedo")->setEnabled(state_.redoSteps() > 0);
+    // Counted by the plug-in: a ring's closing node is no atom.
+    atoms_ = state_.atoms();
     atomsLabel_->setText(atoms_ == 1 ? tr("1 atom") : tr("%1 atoms").arg(atoms_));
 }
 
@@ -540,12 +545,12 @@ bool MainWindow::maybeDiscard(const QString& what) {
 bool MainWindow::newMolecule() {
     if (!maybeDiscard(tr("start a new molecule"))) return false;
     if (view_->atomCount() > 0) view_->command("deleteatom", "0");
+    historyCommand("gethistory");  // the deletion ran silent
     view_->setZoom(1.0f);
     state_.setModified(false);
     state_.clearSelection();
     refreshSelection();
     currentFile_.clear();
-    refreshAtomCount();
     refreshTitle();
     statusBar()->showMessage(tr("New molecule."), kWarningMs);
     return true;
@@ -571,7 +576,6 @@ bool MainWindow::openFile(const std::optional<QString>& path) {
     refreshRecent();
     view_->setZoom(1.0f);
     view_->command("fit");
-    refreshAtomCount();
     refreshTitle();
     statusBar()->showMessage(tr("Opened %1.").arg(currentFile_), kWarningMs);
     return true;
@@ -616,9 +620,11 @@ bool MainWindow::importXml() {
     const QByteArray text = file.readAll();
     fileWarning_ = false;
     view_->command("setxml", text.toStdString());
+    // A text the plug-in refused left the molecule and its file as they were; the warning's
+    // sentence is already in the status bar.
+    if (fileWarning_) return false;
     view_->setZoom(1.0f);
     view_->command("fit");
-    refreshAtomCount();
     state_.setModified(atoms_ > 0);
     currentFile_.clear();
     refreshTitle();

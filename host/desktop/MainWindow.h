@@ -63,7 +63,10 @@ private:
     void buildToolBars();
     void buildDocks();
     void onEvent(const QString& line);
-    void refreshAtomCount();
+    // "undo", "redo" or "gethistory": moves along the history or asks, never a new step.
+    void historyCommand(const char* command);
+    // The undo and redo actions and the atom count, from the last "onHistory".
+    void refreshHistory();
     void refreshTitle();
     void refreshRecent();
     void setClickMode(int mode);
@@ -74,7 +77,6 @@ private:
     bool fileCommand(const char* command, const std::optional<QString>& answer);
     std::optional<std::string> askForFile(const vireo::DialogRequest& request);
     void showWarning(int code);
-    void markChangedIfSelected();
     // The link order and charge of the selection, where the tool bars and status bar show them.
     void refreshSelection();
     void choosePictureAndExport();
@@ -100,7 +102,6 @@ private:
     int atoms_ = 0;
     int clickMode_ = 1;
     int addLinkOrder_ = 1;  // what add mode gets back when it is chosen again
-    bool countPending_ = false;
     bool fileWarning_ = false;
     std::optional<QString> lastChosen_;
 };

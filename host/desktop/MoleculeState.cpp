@@ -1,5 +1,6 @@
 #include "desktop/MoleculeState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -13,8 +14,14 @@ MoleculeState::Update MoleculeState::feed(const std::string& line) {
     Update update;
     if (name == "onRootAdded" || name == "onAtomAdded" || name == "onLinkChanged" || name == "onAtomDeleted" ||
         name == "delroot") {
-        modified_ = true;
+        dirty_ = true;
         update.changed = true;
+    } else if (name == "onHistory") {
+        int undo = 0, redo = 0, atoms = 0;
+        if (in >> undo >> redo >> atoms && undo >= 0 && redo >= 0 && atoms >= 0) {
+            takeHistory(undo, redo, atoms);
+            update.historyChanged = true;
+        }
     } else if (name == "onWarning") {
         int code = 0;
         if (in >> code) update.warning = code;
@@ -35,6 +42,32 @@ MoleculeState::Update MoleculeState::feed(const std::string& line) {
         update.selectionChanged = true;
     }
     return update;
+}
+
+void MoleculeState::takeHistory(int undo, int redo, int atoms) {
+    if (!moving_ && savedAt_) {
+        // A new step: a saved state among the redo steps is dropped with them, and at the
+        // history's bound the oldest step goes, so the saved one moves down by one.
+        const int dropped = std::max(0, undo_ + 1 - undo);
+        if (*savedAt_ > undo_ || *savedAt_ < dropped) {
+            savedAt_.reset();
+        } else {
+            *savedAt_ -= dropped;
+        }
+    }
+    undo_ = undo;
+    redo_ = redo;
+    atoms_ = atoms;
+    dirty_ = false;
+}
+
+void MoleculeState::setModified(bool modified) {
+    dirty_ = false;
+    if (modified) {
+        savedAt_.reset();
+    } else {
+        savedAt_ = undo_;
+    }
 }
 
 void MoleculeState::clearSelection() {

@@ -137,6 +137,28 @@ QIcon styleIcon(int style) {
     return finish(p, pixmap);
 }
 
+QIcon historyIcon(bool forward) {
+    QPainter p;
+    QPixmap pixmap;
+    canvas(p, pixmap);
+    if (forward) {
+        p.translate(kSize, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath hook;
+    hook.moveTo(22, 24);
+    hook.lineTo(36, 24);
+    hook.arcTo(QRectF(24, 24, 24, 24), 90, -180);
+    hook.lineTo(24, 48);
+    p.setPen(QPen(kInk, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(hook);
+    p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kInk);
+    p.drawPolygon(QPolygonF({QPointF(10, 24), QPointF(24, 14), QPointF(24, 34)}));
+    return finish(p, pixmap);
+}
+
 QIcon appIcon() {
     // The same drawing as the installed orvex.svg.
     QPixmap pixmap(128, 128);

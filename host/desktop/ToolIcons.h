@@ -14,6 +14,8 @@ QIcon linkIcon(int order);
 // Two balls and a stick, in the given style: 0 wire, 1 balls and sticks, 2 space-filling,
 // 3 clouds, 4 clouds without side lobes, 5 polarity.
 QIcon styleIcon(int style);
+// A hooked arrow pointing back (undo) or, mirrored, forward (redo).
+QIcon historyIcon(bool forward);
 // The program's icon.
 QIcon appIcon();
 

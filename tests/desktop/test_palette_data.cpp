@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/MoleculeState.h"
 #include "desktop/PaletteData.h"
@@ -88,4 +89,79 @@ TEST(MoleculeState, ReadsChangesWarningsAndSelectionFromEvents) {
     // Out of range or malformed: nothing taken.
     EXPECT_FALSE(s.feed("selectlink 7.00").selectionChanged);
     EXPECT_FALSE(s.feed("onWarning").warning.has_value());
+}
+
+// The modified mark along the history: each row is an "onHistory" line, whether the window's
+// own undo, redo or gethistory brought it (a move) or an edit did (a new step), and the mark
+// after it; a row "save" marks the present state saved.
+TEST(MoleculeState, TheModifiedMarkFollowsTheHistory) {
+    struct Row {
+        std::string line;
+        bool move;
+        bool modified;
+    };
+    const std::pair<const char*, std::vector<Row>> cases[] = {
+        {"undo back to the saved state and redo",
+         {{"onHistory 1 0 1", false, true},
+          {"onHistory 2 0 2", false, true},
+          {"onHistory 1 1 1", true, true},
+          {"onHistory 0 2 0", true, false},
+          {"onHistory 1 1 1", true, true}}},
+        {"a new edit where the saved state was to be redone drops it",
+         {{"onHistory 1 0 1", false, true},
+          {"onHistory 2 0 2", false, true},
+          {"save", false, false},
+          {"onHistory 1 1 1", true, true},
+          {"onHistory 0 2 0", true, true},
+          {"onHistory 1 0 2", false, true},
+          {"onHistory 2 0 3", false, true},
+          {"onHistory 1 1 2", true, true}}},
+        {"at the bound the oldest step goes and the saved one moves down",
+         {{"onHistory 200 0 5", false, true},
+          {"save", false, false},
+          {"onHistory 200 0 6", false, true},
+          {"onHistory 199 1 5", true, false},
+          {"onHistory 200 0 6", true, true}}},
+        {"a saved state that was the oldest step is gone at the bound",
+         {{"onHistory 200 0 5", true, true},
+          {"onHistory 200 0 6", false, true},
+          {"onHistory 0 200 0", true, true}}},
+    };
+    for (const auto& [name, rows] : cases) {
+        MoleculeState s;
+        EXPECT_FALSE(s.modified()) << name;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].line == "save") {
+                s.setModified(false);
+            } else {
+                s.setMoving(rows[i].move);
+                EXPECT_TRUE(s.feed(rows[i].line).historyChanged) << name << ": " << rows[i].line;
+                s.setMoving(false);
+            }
+            EXPECT_EQ(s.modified(), rows[i].modified) << name << ": row " << i;
+        }
+    }
+    // The counts as told; malformed lines are not taken.
+    MoleculeState s;
+    s.feed("onHistory 3 2 7");
+    EXPECT_EQ(s.undoSteps(), 3);
+    EXPECT_EQ(s.redoSteps(), 2);
+    EXPECT_EQ(s.atoms(), 7);
+    for (const char* line : {"onHistory 1 x 2", "onHistory 1 1", "onHistory -1 0 0"})
+        EXPECT_FALSE(s.feed(line).historyChanged) << line;
+    EXPECT_EQ(s.atoms(), 7);
+    // A structure event marks the molecule until its step is told; a molecule marked unsaved
+    // stays marked even when undone back.
+    s.setModified(false);
+    s.feed("onAtomAdded 0 5");
+    EXPECT_TRUE(s.modified());
+    s.feed("onHistory 4 0 8");
+    EXPECT_TRUE(s.modified());
+    s.setMoving(true);
+    s.feed("onHistory 3 1 7");
+    EXPECT_FALSE(s.modified());
+    s.feed("onHistory 4 0 8");
+    s.setModified(true);
+    s.feed("onHistory 3 1 7");
+    EXPECT_TRUE(s.modified());
 }

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <deque>
@@ -400,6 +401,93 @@ private slots:
         QVERIFY(!window_->importXml());
         QCOMPARE(window_->atomCount(), 6);
         QVERIFY(window_->statusBar()->currentMessage().contains("missing.xml"));
+        // A text the plug-in cannot read: its warning, the molecule and the title kept.
+        const QString broken = folder_.filePath("broken.xml");
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"(<molecule><atom type="C"><atom type="O">)");
+        }
+        const QString title = window_->windowTitle();
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        answers_->files.push_back(broken);
+        QVERIFY(!window_->importXml());
+        QCOMPARE(window_->atomCount(), 6);
+        QCOMPARE(window_->windowTitle(), title);
+        QVERIFY(!window_->statusBar()->currentMessage().contains("Imported"));
+    }
+
+    // A delete-mode click by mistake, put right through Edit > Undo; undoing back to the
+    // saved state clears the modified mark, and the actions follow the history's ends.
+    void undoPutsAMistakeRight() {
+        QAction* undo = window_->action("actionUndo");
+        QAction* redo = window_->action("actionRedo");
+        QVERIFY(undo != nullptr && redo != nullptr);
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        QVERIFY(undo->toolTip().contains("Ctrl+Z"));
+        for (QAction* a : {undo, redo}) {
+            auto* button = qobject_cast<QToolButton*>(window_->findChild<QToolBar*>("fileBar")->widgetForAction(a));
+            QVERIFY(button != nullptr && !button->icon().isNull());
+        }
+
+        clickEmpty();
+        clickAtom(0);
+        window_->action("ring3")->trigger();
+        clickAtom(1);  // a 3-ring on the second carbon
+        QCOMPARE(window_->atomCount(), 5);  // its closing node is no atom
+        QVERIFY(undo->isEnabled() && !redo->isEnabled());
+        const QString path = folder_.filePath("ring.ovx");
+        answers_->files.push_back(path);
+        QVERIFY(window_->saveAs());
+        const QByteArray saved = readAll(path);
+        QVERIFY(!saved.isEmpty());
+
+        window_->action("actionFit")->trigger();
+        window_->action("modeDelete")->trigger();
+        clickAtom(1);  // meant the ring's last atom: the second carbon goes, and the ring with it
+        QCOMPARE(window_->atomCount(), 1);
+        QVERIFY(window_->isWindowModified());
+        undo->trigger();
+        QCOMPARE(window_->atomCount(), 5);
+        QVERIFY(!window_->isWindowModified());
+        QVERIFY(undo->isEnabled() && redo->isEnabled());
+        QFile::remove(path);
+        QVERIFY(window_->save());
+        QCOMPARE(readAll(path), saved);
+
+        redo->trigger();  // the redo end
+        QCOMPARE(window_->atomCount(), 1);
+        QVERIFY(window_->isWindowModified());
+        QVERIFY(undo->isEnabled() && !redo->isEnabled());
+        int undone = 0;
+        while (undo->isEnabled() && undone < 10) {
+            undo->trigger();
+            ++undone;
+        }
+        QCOMPARE(undone, 4);  // root, carbon, ring, deletion: the undo end
+        QCOMPARE(window_->atomCount(), 0);
+        QVERIFY(window_->isWindowModified());
+        QVERIFY(!undo->isEnabled() && redo->isEnabled());
+
+        // The shortcuts.
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(window_->atomCount(), 2);
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window_->atomCount(), 1);
+
+        // New is a step too: undone, the molecule comes back unsaved.
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QVERIFY(window_->newMolecule());
+        QVERIFY(!window_->isWindowModified());
+        QCOMPARE(window_->atomCount(), 0);
+        undo->trigger();
+        QCOMPARE(window_->atomCount(), 1);
+        QVERIFY(window_->isWindowModified());
+        redo->trigger();
+        QVERIFY(!window_->isWindowModified());
     }
 
     void screenshotOfTheWindow() {
