@@ -5,8 +5,6 @@
 
 #include "io/MoleculeLimits.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr int NoAtom = -1;
@@ -275,5 +273,3 @@ bool readSmiles(const std::string& text, MoleculeGraph& graph, std::string& prob
     graph = MoleculeGraph{};
     return false;
 }
-
-}  // namespace orvex
