@@ -1,5 +1,5 @@
-// Real pictures: a headless OpenGL context of the viewport's size with the OpenGL device on
-// it, the host's light, the frames the renderer opens and closes, and the fonts that draw.
+// Real pictures: a drawing backend's context of the viewport's size with its device on it,
+// the host's light, the frames the renderer opens and closes, and the fonts that draw.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,12 +9,10 @@
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
 #include "engine/Viewport.h"
-#include "gl/HostedContext.h"
+#include "engine/PictureBackend.h"
 #include "vireo/ObjectsLibrary.h"
 
 namespace vireo {
-
-class GLDevice;
 
 class VIREO_API Pictures {
 public:
@@ -28,7 +26,7 @@ public:
     // the light from going black against the dark background.
     static constexpr DWORD kAmbient = 0x00808080;
 
-    // Null, with the reason in *error, when OpenGL cannot be had through EGL. The context
+    // Null, with the reason in *error, when the backend cannot give a context. The context
     // follows the viewport's size at each frame.
     static std::unique_ptr<Pictures> create(Viewport& viewport, std::string* error);
     // Pictures drawn into a window's context, which must be current.
@@ -68,12 +66,10 @@ public:
     ifont* createFont(const char* face, int height);
 
 private:
-    Pictures(Viewport& viewport, std::unique_ptr<DrawContext> context);
+    Pictures(Viewport& viewport, std::unique_ptr<PictureBackend> backend);
 
     Viewport& viewport_;
-    std::unique_ptr<DrawContext> context_;
-    HostedContext* hosted_ = nullptr;
-    std::unique_ptr<GLDevice> device_;
+    std::unique_ptr<PictureBackend> backend_;
     bool hasPicture_ = false;
     std::uint64_t framesDrawn_ = 0;
 };

@@ -3,19 +3,12 @@
 // (while the pointer drags) go straight into the window's, one sample a pixel, because the
 // software renderer pays per sample.
 #pragma once
-#include <functional>
 #include <memory>
 
+#include "engine/PictureBackend.h"
 #include "gl/DrawContext.h"
 
 namespace vireo {
-
-// What a window lends the pictures: a way to make its context current, and the framebuffer
-// its frame ends up in (a window's framebuffer object may change on resize).
-struct HostSurface {
-    std::function<bool()> makeCurrent;
-    std::function<unsigned()> framebuffer;
-};
 
 class VIREO_API HostedContext : public DrawContext {
 public:

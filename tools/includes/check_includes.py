@@ -7,7 +7,8 @@ The plug-in's folders form layers: model/ and geometry/ may use each other (an a
 builds rings and rings are made of additions), render/ and io/ use them, plugin/ uses
 everything. The platform stand-ins use nothing of ours, and the host never sees the
 plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
-never the other way round.
+never the other way round: the engine draws through its own backend interface, which the
+OpenGL device implements.
 """
 import pathlib
 import re
@@ -23,7 +24,7 @@ ALLOWED = {
     "io": {"model", "geometry"},
     "plugin": {"model", "geometry", "render", "io"},
     "platform": set(),
-    "host/engine": {"host/gl"},  # the picture frames still own the OpenGL device
+    "host/engine": set(),
     "host/gl": {"host/engine"},
     "host/run": {"host/engine", "host/gl"},
     "host/desktop": {"host/engine", "host/gl"},
