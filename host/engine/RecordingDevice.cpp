@@ -1,6 +1,7 @@
 #include "engine/RecordingDevice.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/Primitive.h"
 
@@ -40,7 +41,7 @@ RecordingDevice::RecordingDevice() = default;
 RecordingDevice::~RecordingDevice() = default;
 
 DeviceCall& RecordingDevice::log(const char* name, std::vector<double> args) {
-    calls_.push_back(DeviceCall{name, std::move(args), {}, {}});
+    calls_.push_back(DeviceCall{name, std::move(args), {}, {}, {}});
     return calls_.back();
 }
 
@@ -104,6 +105,7 @@ HRESULT RecordingDevice::SetVertexShader(DWORD fvf) {
 HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                          UINT stride) {
     DeviceCall& call = log("DrawPrimitiveUP", {double(type), double(primitiveCount), double(stride)});
+    call.stamps = std::exchange(stamps_, {});
     call.vertices = copyBytes(vertices, verticesForPrimitives(type, primitiveCount) * stride);
     return NullDevice::DrawPrimitiveUP(type, primitiveCount, vertices, stride);
 }
@@ -113,6 +115,7 @@ HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minI
                                                 const void* vertices, UINT stride) {
     DeviceCall& call = log("DrawIndexedPrimitiveUP", {double(type), double(minIndex), double(vertexCount),
                                                       double(primitiveCount), double(indexFormat), double(stride)});
+    call.stamps = std::exchange(stamps_, {});
     call.vertices = copyBytes(vertices, (std::uint64_t(minIndex) + vertexCount) * stride);
     if (indices != nullptr && indexFormat == D3DFMT_INDEX16) {
         const auto* first = static_cast<const WORD*>(indices);

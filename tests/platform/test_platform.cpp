@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
+#include "engine/RecordingDevice.h"
 #include "vireo/Box3d.h"
 #include "vireo/CComString.h"
 #include "win32/CriticalSection.h"
@@ -405,66 +407,54 @@ struct Vertex {
     float x, y, z, nx, ny, nz;
 };
 
-// Records what a mesh draw hands the device.
-class RecordingDevice : public IDirect3DDevice8 {
-public:
-    struct Draw {
-        D3DPRIMITIVETYPE type;
-        UINT minIndex, vertexCount, primitiveCount;
-        D3DFORMAT indexFormat;
-        UINT stride;
-        DWORD shader;
-        std::vector<Vertex> vertices;
-        std::vector<WORD> indices;
-    };
-    std::vector<Draw> draws;
-    DWORD shader = 0;
-    int calls = 0;
-    std::uint64_t stampsIssued = 0;
-    std::pair<std::uint64_t, std::uint64_t> pending{};
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> stamps;  // per indexed draw
-
-    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return ++calls, D3D_OK; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return ++calls, D3D_OK; }
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return ++calls, D3D_OK; }
-    HRESULT SetTexture(DWORD, IDirect3DBaseTexture8*) override { return ++calls, D3D_OK; }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return ++calls, D3D_OK; }
-    HRESULT SetMaterial(const D3DMATERIAL8*) override { return ++calls, D3D_OK; }
-    HRESULT SetVertexShader(DWORD fvf) override {
-        ++calls;
-        shader = fvf;
-        return D3D_OK;
-    }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return ++calls, D3D_OK; }
-    std::uint64_t NewMemoryStamp() override { return ++stampsIssued; }
-    void SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) override { pending = {vertices, indices}; }
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override {
-        ++calls;
-        stamps.push_back(std::exchange(pending, {}));
-        Draw d{type, minIndex, vertexCount, primitiveCount, indexFormat, stride, shader, {}, {}};
-        const UINT indexCount = type == D3DPT_TRIANGLELIST ? primitiveCount * 3 : 0;
-        d.indices.assign(static_cast<const WORD*>(indices), static_cast<const WORD*>(indices) + indexCount);
-        if (stride == sizeof(Vertex)) {
-            d.vertices.assign(static_cast<const Vertex*>(vertices), static_cast<const Vertex*>(vertices) + vertexCount);
-        }
-        draws.push_back(std::move(d));
-        return D3D_OK;
-    }
+// What a mesh draw handed the device, with the vertices read as the sphere's.
+struct Draw {
+    D3DPRIMITIVETYPE type;
+    UINT minIndex, vertexCount, primitiveCount;
+    D3DFORMAT indexFormat;
+    UINT stride;
+    DWORD shader;
+    std::vector<Vertex> vertices;
+    std::vector<WORD> indices;
 };
 
-RecordingDevice::Draw drawSphere(float radius, UINT slices, UINT stacks) {
-    RecordingDevice device;
+// The indexed draws the device logged, each with the vertex shader set before it.
+std::vector<Draw> indexedDraws(const vireo::RecordingDevice& device) {
+    std::vector<Draw> draws;
+    DWORD shader = 0;
+    for (const vireo::DeviceCall& call : device.calls()) {
+        if (call.name == "SetVertexShader") shader = DWORD(call.args.at(0));
+        if (call.name != "DrawIndexedPrimitiveUP") continue;
+        const std::vector<double>& a = call.args;
+        Draw d{D3DPRIMITIVETYPE(a.at(0)), UINT(a.at(1)), UINT(a.at(2)), UINT(a.at(3)), D3DFORMAT(a.at(4)),
+               UINT(a.at(5)), shader, {}, call.indices};
+        if (d.stride == sizeof(Vertex)) {
+            d.vertices.resize(std::min<std::size_t>(d.vertexCount, call.vertices.size() / sizeof(Vertex)));
+            if (!d.vertices.empty())
+                std::memcpy(d.vertices.data(), call.vertices.data(), d.vertices.size() * sizeof(Vertex));
+        }
+        draws.push_back(std::move(d));
+    }
+    return draws;
+}
+
+// The memory stamps (vertices, indices) each indexed draw was given.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> indexedStamps(const vireo::RecordingDevice& device) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stamps;
+    for (const vireo::DeviceCall& call : device.callsNamed("DrawIndexedPrimitiveUP")) stamps.push_back(call.stamps);
+    return stamps;
+}
+
+Draw drawSphere(float radius, UINT slices, UINT stacks) {
+    vireo::RecordingDevice device;
     ID3DXMesh* mesh = nullptr;
     EXPECT_EQ(D3DXCreateSphere(&device, radius, slices, stacks, &mesh, nullptr), D3D_OK);
     if (mesh == nullptr) return {};
     EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
     EXPECT_EQ(mesh->Release(), 0u);
-    EXPECT_EQ(device.draws.size(), 1u);
-    return device.draws.empty() ? RecordingDevice::Draw{} : device.draws.front();
+    const std::vector<Draw> draws = indexedDraws(device);
+    EXPECT_EQ(draws.size(), 1u);
+    return draws.empty() ? Draw{} : draws.front();
 }
 
 V3 position(const Vertex& v) { return {v.x, v.y, v.z}; }
@@ -506,7 +496,7 @@ std::vector<Triangle> cylinderTriangles() {
     return out;
 }
 
-std::vector<Triangle> sphereTriangles(const RecordingDevice::Draw& d) {
+std::vector<Triangle> sphereTriangles(const Draw& d) {
     std::vector<Triangle> out;
     for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
         Triangle t{position(d.vertices[d.indices[i]]), position(d.vertices[d.indices[i + 1]]),
@@ -553,7 +543,7 @@ const SphereCase kSphereCases[] = {{1.0f, 36, 36}, {0.45f, 3, 2}, {2.5f, 5, 3}, 
 TEST(D3DXSphere, DrawsOneIndexedTriangleListOfPositionsAndNormals) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         const UINT vertices = c.slices * (c.stacks - 1) + 2;
         const UINT faces = 2 * c.slices * (c.stacks - 1);
         EXPECT_EQ(d.shader, 0x12u);
@@ -568,19 +558,19 @@ TEST(D3DXSphere, DrawsOneIndexedTriangleListOfPositionsAndNormals) {
 }
 
 TEST(D3DXSphere, MeshReportsItsCounts) {
-    RecordingDevice device;
+    vireo::RecordingDevice device;
     ID3DXMesh* mesh = nullptr;
     ASSERT_EQ(D3DXCreateSphere(&device, 1.0f, 36, 36, &mesh, nullptr), D3D_OK);
     EXPECT_EQ(mesh->GetNumVertices(), 36u * 35 + 2);
     EXPECT_EQ(mesh->GetNumFaces(), 2u * 36 * 35);
-    EXPECT_EQ(device.calls, 0);  // creating draws nothing
+    EXPECT_EQ(device.calls().size(), 0u);  // creating draws nothing
     EXPECT_EQ(mesh->DrawSubset(1), D3D_OK);
-    EXPECT_EQ(device.calls, 0);  // only group 0 has triangles
+    EXPECT_EQ(device.calls().size(), 0u);  // only group 0 has triangles
     EXPECT_EQ(mesh->Release(), 0u);
 }
 
 TEST(D3DXSphere, EachSphereDrawsUnderOneStampOfItsOwn) {
-    RecordingDevice device;
+    vireo::RecordingDevice device;
     ID3DXMesh* a = nullptr;
     ID3DXMesh* b = nullptr;
     ASSERT_EQ(D3DXCreateSphere(&device, 1.0f, 8, 4, &a, nullptr), D3D_OK);
@@ -592,13 +582,13 @@ TEST(D3DXSphere, EachSphereDrawsUnderOneStampOfItsOwn) {
     a->Release();
     b->Release();
     using Stamps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-    EXPECT_EQ(device.stamps, (Stamps{{1, 1}, {2, 2}, {1, 1}, {2, 2}}));
+    EXPECT_EQ(indexedStamps(device), (Stamps{{1, 1}, {2, 2}, {1, 1}, {2, 2}}));
 }
 
 TEST(D3DXSphere, VerticesLieOnTheSphereWithOutwardUnitNormals) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         for (const Vertex& v : d.vertices) {
             const V3 p = position(v);
             const V3 n{v.nx, v.ny, v.nz};
@@ -612,7 +602,7 @@ TEST(D3DXSphere, VerticesLieOnTheSphereWithOutwardUnitNormals) {
 TEST(D3DXSphere, SurfaceIsClosedAndConsistentlyWound) {
     for (const auto& c : kSphereCases) {
         SCOPED_TRACE(testing::Message() << c.slices << "x" << c.stacks);
-        const RecordingDevice::Draw d = drawSphere(c.radius, c.slices, c.stacks);
+        const Draw d = drawSphere(c.radius, c.slices, c.stacks);
         // Each directed edge once, and its reverse once: a closed surface with one winding.
         std::map<std::pair<WORD, WORD>, int> edges;
         for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
@@ -666,7 +656,7 @@ TEST(D3DXSphere, OuterSideSurvivesClockwiseCulling) {
 }
 
 TEST(D3DXSphere, RefusesBadArguments) {
-    RecordingDevice device;
+    vireo::RecordingDevice device;
     const SphereCase bad[] = {{0.0f, 36, 36}, {-1.0f, 36, 36}, {NAN, 36, 36}, {1.0f, 2, 36},
                               {1.0f, 0, 36},  {1.0f, 36, 1},   {1.0f, 36, 0}, {1.0f, 1000, 1000}};
     for (const auto& c : bad) {
