@@ -34,9 +34,10 @@ protected:
     // Runs orvex-run with the arguments; env is put before the command as NAME=VALUE words;
     // cwd, when given, is the folder it runs in.
     Result run(const std::vector<std::string>& args, const std::string& env = "", const fs::path& cwd = {}) {
-        std::string command = cwd.empty() ? std::string() : "cd " + quote(cwd.string()) + " && ";
+        std::string command;
+        if (!cwd.empty()) command.append("cd ").append(quote(cwd.string())).append(" && ");
         command += env + " " + quote(ORVEX_RUN_PATH);
-        for (const std::string& a : args) command += " " + quote(a);
+        for (const std::string& a : args) command.append(" ").append(quote(a));
         return runorvex::runShell(command, dir);
     }
 

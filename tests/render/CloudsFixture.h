@@ -247,7 +247,9 @@ protected:
     }
     std::vector<CloudVertex> copyOf(const MeshBuffers* mesh) {
         const CloudVertex* v = verticesOf(mesh);
-        return v ? std::vector<CloudVertex>(v, v + mesh->capacity) : std::vector<CloudVertex>{};
+        std::vector<CloudVertex> copy;
+        if (v) copy.assign(v, v + mesh->capacity);
+        return copy;
     }
 
     FakeFont fonts[3];
