@@ -89,6 +89,43 @@ __attribute__((target("avx2"))) void crossWide(float px, float py, float pz, con
 }
 #endif
 
+// From one turned atom to the turned atoms after it, lane against lane; both given as
+// [atom][x, y, z][lane], out as [atom][lane].
+template <int Lanes>
+__attribute__((always_inline)) inline void pairRun(const float* __restrict p, const float* __restrict s,
+                                                   float* __restrict out, int count) {
+    for (int j = 0; j < count; ++j) {
+        const float* q = s + j * 3 * Lanes;
+        for (int k = 0; k < Lanes; ++k) {
+            const double dx = p[k] - q[k], dy = p[Lanes + k] - q[Lanes + k], dz = p[2 * Lanes + k] - q[2 * Lanes + k];
+            out[j * Lanes + k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    }
+}
+
+template <int Lanes>
+void pairNarrow(const float* p, const float* s, float* out, int count) {
+    pairRun<Lanes>(p, s, out, count);
+}
+
+#if defined(__x86_64__)
+template <int Lanes>
+__attribute__((target("avx2"))) void pairWide(const float* p, const float* s, float* out, int count) {
+    pairRun<Lanes>(p, s, out, count);
+}
+#endif
+
+template <int Lanes>
+void pairFrom(const float* p, const float* s, float* out, int count) {
+#if defined(__x86_64__)
+    if (wideVectors) {
+        pairWide<Lanes>(p, s, out, count);
+        return;
+    }
+#endif
+    pairNarrow<Lanes>(p, s, out, count);
+}
+
 template <int Lanes>
 void crossFrom(float px, float py, float pz, const float* s, float* out, int count) {
 #if defined(__x86_64__)
@@ -340,6 +377,15 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
         crossFrom<Lanes>(columnX_[c], columnY_[c], columnZ_[c], turnedLanes_.data(), crossRow(c), turned);
     }
 
+    // Among the turned atoms likewise: the pair (i, j) with i <= j only, at [i][j][lane].
+    inner_.resize(std::size_t(turned) * turned * Lanes);
+    const auto innerAt = [&](int i, int j) {
+        return &inner_[(std::size_t(std::min(i, j)) * turned + std::max(i, j)) * Lanes];
+    };
+    for (int i = 0; i < turned; ++i)
+        pairFrom<Lanes>(&turnedLanes_[std::size_t(i) * 3 * Lanes], &turnedLanes_[std::size_t(i) * 3 * Lanes],
+                        innerAt(i, i), turned - i);
+
     // Lanes past count are summed too and never read back: they only need to be numbers.
     if (laneRows_.size() < Lanes * m) laneRows_.assign(Lanes * m, 0.0f);
     const float* lane[Lanes];
@@ -365,17 +411,14 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
                 continue;
             }
             const int i = column_[r] - c0;
-            for (int k = 0; k < count; ++k) {
-                const float px = p[k], py = p[Lanes + k], pz = p[2 * Lanes + k];
-                distancesFrom(px, py, pz, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), &laneRows_[k * m],
-                              turned);
-            }
             for (int c = 0; c < c0; ++c) {
                 const float* d = crossRow(c) + std::size_t(i) * Lanes;
                 for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
             }
-            for (int c = 0; c < turned; ++c)
-                for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
+            for (int j = 0; j < turned; ++j) {
+                const float* d = innerAt(i, j);
+                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
+            }
             for (int c = c1; c < int(m); ++c) {
                 const float* d = crossRow(c) + std::size_t(i) * Lanes;
                 for (int k = 0; k < Lanes; ++k) sum[k] += d[k];

@@ -69,5 +69,6 @@ private:
     std::vector<float> stepColumns_;  // [lane][x, y, z][turned column]
     std::vector<float> turnedLanes_;  // [turned column][x, y, z][lane]
     std::vector<float> cross_;        // [other column][turned column][lane]
+    std::vector<float> inner_;        // [turned column][turned column][lane], upper half
     std::vector<float> laneRows_;     // one row's distances: [lane][column]
 };
