@@ -12,7 +12,7 @@
 #include "model/EditHistory.h"
 #include "model/MoleculeScene.h"
 #include "model/MoleculeSnapshot.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "render/CloudMeshes.h"
 
 namespace {

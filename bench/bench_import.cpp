@@ -9,7 +9,7 @@
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void run(benchmark::State& state, const std::string& smiles) {
     MoleculeScene scene{nullptr, &tracker};
     std::string text;
     for (auto _ : state) {
-        if (!orvex::importSmiles(&scene, smiles) || !orvex::molfileText(&scene, "b", text)) {
+        if (!importSmiles(&scene, smiles) || !molfileText(&scene, "b", text)) {
             state.SkipWithError("the molecule was not built");
             return;
         }

@@ -15,7 +15,7 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void loadXml(benchmark::State& state, bool reference) {
     PointerTracker tracker;
     MoleculeScene scene(nullptr, &tracker);
     const Choice choice(reference);
-    for (auto _ : state) orvex::readMoleculeXml(&scene, text.c_str());
+    for (auto _ : state) readMoleculeXml(&scene, text.c_str());
     state.counters["atoms"] = 3 * carbons + 2;
 }
 

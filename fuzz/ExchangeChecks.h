@@ -16,31 +16,31 @@ inline void check(bool condition) {
     if (!condition) std::abort();
 }
 
-inline void checkGraph(orvex::MoleculeGraph& graph) {
-    for (const orvex::GraphBond& bond : graph.bonds) {
+inline void checkGraph(MoleculeGraph& graph) {
+    for (const GraphBond& bond : graph.bonds) {
         check(bond.a >= 0 && bond.b >= 0 && bond.a != bond.b);
         check(static_cast<std::size_t>(bond.a) < graph.atoms.size() && static_cast<std::size_t>(bond.b) < graph.atoms.size());
         check(bond.order >= 1 && bond.order <= 3);
     }
     std::string problem;
-    if (!orvex::kekulise(graph, problem)) {
+    if (!kekulise(graph, problem)) {
         check(!problem.empty());
         return;
     }
-    orvex::StructurePlan plan;
-    if (!orvex::planStructure(graph, plan, problem)) {
+    StructurePlan plan;
+    if (!planStructure(graph, plan, problem)) {
         check(!problem.empty());
         return;
     }
     // Every atom made exactly once, each after its parent.
     std::vector<int> made(plan.atoms.size(), 0);
-    for (const orvex::PlanStep& step : plan.steps) {
-        if (step.kind == orvex::PlanStep::Kind::Atom) {
+    for (const PlanStep& step : plan.steps) {
+        if (step.kind == PlanStep::Kind::Atom) {
             check(step.parent < 0 || made[step.parent] == 1);
             ++made[step.atom];
             continue;
         }
-        const orvex::PlannedRing& ring = plan.rings.at(step.ring);
+        const PlannedRing& ring = plan.rings.at(step.ring);
         check(ring.chain.size() >= 3 && ring.chain.size() <= 6 && ring.orders.size() == ring.chain.size());
         check(ring.target < 0 || made[ring.target] == 1);
         for (std::size_t k = 0; k < ring.chain.size(); ++k) {

@@ -18,15 +18,15 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    orvex::MoleculeFilePlan plan;
-    if (!orvex::planMoleculeFile(data, size, plan)) return 0;
+    MoleculeFilePlan plan;
+    if (!planMoleculeFile(data, size, plan)) return 0;
 
     const std::size_t records = plan.records.size();
-    check(records == size / orvex::FileRecordSize && size % orvex::FileRecordSize == 0);
+    check(records == size / FileRecordSize && size % FileRecordSize == 0);
     check(plan.nodes.size() == records);
     std::vector<int> used(records, 0);
     for (std::size_t i = 0; i < plan.nodes.size(); ++i) {
-        const orvex::PlannedNode& node = plan.nodes[i];
+        const PlannedNode& node = plan.nodes[i];
         check(node.record >= 0 && static_cast<std::size_t>(node.record) < records);
         ++used[static_cast<std::size_t>(node.record)];
         check((i == 0) == (node.parent < 0));
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (node.hasChain) {
             check(!node.children.empty());
-            check(plan.nodes[static_cast<std::size_t>(node.children[0])].make == orvex::PlannedNode::Make::Chain);
+            check(plan.nodes[static_cast<std::size_t>(node.children[0])].make == PlannedNode::Make::Chain);
         }
     }
     for (int count : used) check(count == 1);

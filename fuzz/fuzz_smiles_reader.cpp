@@ -7,9 +7,9 @@
 #include "io/SmilesReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    orvex::MoleculeGraph graph;
+    MoleculeGraph graph;
     std::string problem;
-    if (!orvex::readSmiles(std::string(reinterpret_cast<const char*>(data), size), graph, problem)) {
+    if (!readSmiles(std::string(reinterpret_cast<const char*>(data), size), graph, problem)) {
         fuzzing::check(!problem.empty() && graph.atoms.empty());
         return 0;
     }

@@ -14,7 +14,7 @@ namespace {
 
 std::string readAll(const std::string& input, std::size_t window)
 {
-    orvex::XmlReader reader(input, window);
+    XmlReader reader(input, window);
     std::string trace;
     reader.skipProlog();
     while (reader.next()) {

@@ -4,6 +4,7 @@
 
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
+#include "model/ViewStyles.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ double linkLength(const AtomNode* child, const AtomNode* parent) {
 
 double placedLinkLength(const AtomNode* child, const AtomNode* parent) {
     const MoleculeScene* scene = child->scene ? child->scene : parent->scene;
-    if (scene && scene->viewStyle == 4) return std::max(child->state.size, parent->state.size);
+    if (scene && scene->viewStyle == ViewStyle::FullModel) return std::max(child->state.size, parent->state.size);
     return linkLength(child, parent);
 }
 

@@ -2,7 +2,7 @@
 
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 void rebuildLink(AtomNode* atom, int order, IDirect3DDevice8*, bool force) {
     if (!atom) return;

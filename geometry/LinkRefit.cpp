@@ -6,6 +6,7 @@
 #include "geometry/DirectionCount.h"
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
+#include "model/ViewStyles.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void refitLinkLength(AtomNode* atom, int style) {
     const bool refitted = (k >= 0 && k <= 4 && k < count && count <= 6) || k == 5;
     if (!refitted) return;
 
-    double length = style == 4 ? std::max(atom->state.size, parent->state.size) : linkLength(atom, parent);
+    double length =
+        style == ViewStyle::FullModel ? std::max(atom->state.size, parent->state.size) : linkLength(atom, parent);
     if (atom->record.ringSize != 0) length += RingAtomSize - atom->state.size;
     if (parent->record.ringSize != 0) length += RingAtomSize - parent->state.size;
     CalVector& offset = atom->state.localOffset;

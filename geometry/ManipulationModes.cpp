@@ -6,12 +6,12 @@
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/HostNotifications.h"
+#include "model/PointerTracker.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int TurnLinks = 8;  // manipulation mode bit
 constexpr double kRadiansPerDegree = 0.017444445;
 
 void findSelectedLink(AtomNode* node, void* context) {
@@ -35,8 +35,9 @@ void applyRotation(MoleculeScene* scene, const CalQuaternion& q) {
 }
 
 void turnLinkByDrag(MoleculeScene* scene) {
-    if (scene == nullptr || !(scene->manipulationMode & TurnLinks) || scene->pivot == nullptr) return;
-    const PointerTracker* tracker = scene->settings;
+    if (scene == nullptr || !(scene->manipulationMode & ManipulationMode::TurnLinksBit) || scene->pivot == nullptr)
+        return;
+    const PointerTracker* tracker = scene->pointer;
     if (tracker == nullptr) return;
     const int a = tracker->dragPixelsX();
     // Back at the press point during a drag the branch returns to its placed turn; a zero
@@ -55,6 +56,6 @@ void turnLinkByDrag(MoleculeScene* scene) {
         rotateAboutLink(target, static_cast<float>(a * kRadiansPerDegree), true);
         refreshWorld(scene);
     } else if ((order == 2 || order == 3) && a != 0) {
-        notifyHost(scene, "onWarning", "i", order);
+        notifyHost(scene, "onWarning", "i", Warning::turnRefused(order));
     }
 }

@@ -2,7 +2,17 @@
 // branches about their links (9). Whole-molecule drags are shown by the scene transform;
 // this owns the mode, the "rotate" command and the turn of a branch.
 #pragma once
+#include <cstdint>
+
 #include "geometry/CalQuaternion.h"
+
+namespace ManipulationMode {
+inline constexpr std::int32_t Rotate = 1;  // the mode at start
+inline constexpr std::int32_t Move = 2;
+inline constexpr std::int32_t Scale = 4;
+inline constexpr std::int32_t TurnLinksBit = 8;
+inline constexpr std::int32_t TurnLinks = Rotate | TurnLinksBit;  // "bondrtn"
+}  // namespace ManipulationMode
 
 class MoleculeScene;
 

@@ -11,16 +11,16 @@
 #include "geometry/WorldUpdate.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int Carbon = 5;
-constexpr int RingWarning = 1;
 // The direction tables stop at six, and one or two atoms make no polygon: such sizes
 // (only files can ask for them) build nothing, without a warning.
 constexpr int LargestRing = 6;
@@ -55,18 +55,18 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     if (!scene) return nullptr;
     if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
     if (target && ringIsFused(target)) {
-        notifyHost(scene, "onWarning", "i", RingWarning);
+        notifyHost(scene, "onWarning", "i", Warning::FusedRing);
         return nullptr;
     }
     // The Start, its chain and the closing node come whole or not at all.
     if (!moleculeHasRoom(scene, n > 0 ? n + 1 : 1)) {
-        notifyHost(scene, "onWarning", "i", MoleculeBoundWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
         return nullptr;
     }
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.
     const bool fused = target && target->state.ringRole != RingRole::None && liesOnRing(target);
 
-    AtomNode* start = addAtom(scene, target, Carbon, device, true);
+    AtomNode* start = addAtom(scene, target, ElementCode::Carbon, device, true);
     if (!start) return nullptr;
     start->state.ringRole = RingRole::Start;
     // Sizes of 0 or less give a lone Start, which lies on no ring.
@@ -75,7 +75,7 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     AtomNode* previous = start;
     AtomNode* last = nullptr;
     for (int i = 0; i < n; ++i) {
-        AtomNode* atom = addAtom(scene, previous, Carbon, device, true);
+        AtomNode* atom = addAtom(scene, previous, ElementCode::Carbon, device, true);
         if (!atom) break;
         CalVector direction;
         if (n < 5) {

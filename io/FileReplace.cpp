@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace orvex {
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,5 +70,3 @@ bool replaceFile(const std::string& path, const void* bytes, std::size_t size) {
     std::remove(tempPath.c_str());
     return false;
 }
-
-}  // namespace orvex

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace orvex {
-
 namespace {
 
 // Search steps before giving up; real aromatic systems need a few per atom.
@@ -120,5 +118,3 @@ bool kekulise(MoleculeGraph& graph, std::string& problem) {
     for (GraphAtom& atom : graph.atoms) atom.aromatic = false;
     return true;
 }
-
-}  // namespace orvex

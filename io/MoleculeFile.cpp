@@ -14,18 +14,16 @@
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
 #include "model/ElementChange.h"
+#include "model/ElementCodes.h"
+#include "model/FitFlags.h"
 #include "model/ScratchScene.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
-namespace orvex {
-
 namespace {
-
-constexpr int Carbon = 5;
-constexpr int FitAfterLoading = 6;
 
 IDirect3DDevice8* hostDevice() {
     irenderer* renderer = get_irenderer();
@@ -162,7 +160,7 @@ private:
 // Ring atoms are made as carbons: the element change gives them the look and valence data
 // of their stored element.
 void takeStoredElement(AtomNode* node, void* context) {
-    if (node->state.ringRole == RingRole::None || node->record.element == Carbon) return;
+    if (node->state.ringRole == RingRole::None || node->record.element == ElementCode::Carbon) return;
     changeElement(static_cast<MoleculeScene*>(context), node->record.element, hostDevice(), node);
 }
 
@@ -177,7 +175,7 @@ void saveMolecule(MoleculeScene* scene, const char* path) {
     std::vector<unsigned char> bytes;
     appendRecord(bytes, scene->root);
     walkPreOrder(scene->root, appendChildRecords, &bytes);
-    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
 
 void loadMolecule(MoleculeScene* scene, const char* path) {
@@ -185,7 +183,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     ireslibrary* library = get_ireslib();
     istream_res* stream = library ? library->open_resource(path) : nullptr;
     if (!stream) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return;
     }
     std::vector<unsigned char> bytes;
@@ -195,7 +193,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
 
     MoleculeFilePlan plan;
     if (!whole || !planMoleculeFile(bytes.data(), bytes.size(), plan)) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return;
     }
 
@@ -212,7 +210,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
         walkPreOrder(built->root, placeSubstituentsOfStart, nullptr);
     }
     if (rebuild.refused() || scratch.warned()) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return;
     }
 
@@ -220,7 +218,5 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     scratch.commit(hostDevice());
     scene->loading = 0;
     optimizeStructure(scene, false);
-    scene->fitFlags = FitAfterLoading;
+    scene->fitFlags = FitFlag::Fit;
 }
-
-}  // namespace orvex

@@ -4,11 +4,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
-// "the molecule file cannot be read" (or written): sent with "onWarning".
-inline constexpr int MoleculeFileWarning = 6;
-
 // Writes the root's record, then the records of every node's children in the pre-order of
 // their parents. An empty molecule writes nothing. The file is written beside path and
 // renamed over it, so a failed write keeps the old file and sends "onWarning" 6.
@@ -20,5 +15,3 @@ void saveMolecule(MoleculeScene* scene, const char* path);
 // "onWarning" 6 alone. Otherwise the old molecule is deleted and the new one takes its
 // place, with the events of those operations.
 void loadMolecule(MoleculeScene* scene, const char* path);
-
-}  // namespace orvex

@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/NodeState.h"
 #include "model/ValenceOption.h"
 
-namespace orvex {
-
 namespace {
 
-constexpr int ProtonCode = 1;
 // Links without an order take no bond unit, so the editor lets an atom have more than six
 // children; the record count bounds them.
 constexpr int MaxChildren = static_cast<int>(MaxLoadedAtoms);
@@ -20,7 +18,10 @@ constexpr int MaxCharge = 5;
 bool isRingSize(int size) { return size == 0 || (size >= 3 && size <= 6); }
 
 // The ring builder makes carbons, and the element change turns them into these only.
-bool isRingElement(int code) { return code == 5 || code == 6 || code == 7 || code == 43; }
+bool isRingElement(int code) {
+    return code == ElementCode::Carbon || code == ElementCode::Nitrogen || code == ElementCode::Oxygen ||
+           code == ElementCode::OxoniumOxygen;
+}
 
 bool isEffectKind(int kind) { return kind == 0 || kind == 3 || kind == 5 || kind == 6; }
 
@@ -34,7 +35,7 @@ bool hasElementFields(const AtomRecord& record) {
     if (record.orbitalBlock != own.orbitalBlock) return false;
     if (std::memcmp(&record.electronegativity, &own.electronegativity, sizeof(float)) != 0) return false;
     if (record.lonePairs < own.minLonePairs || record.lonePairs > own.maxLonePairs) return false;
-    if (record.isProton != (record.element == ProtonCode ? 1 : 0)) return false;
+    if (record.isProton != (record.element == ElementCode::Proton ? 1 : 0)) return false;
     std::vector<ValenceOption> options;
     elementValenceOptions(record.element, options);
     if (options.empty()) return record.unpairedElectrons == own.unpairedElectrons;
@@ -55,7 +56,7 @@ bool hasValidFields(const FileNodeRecord& r, bool root) {
     if (r.ringRole != static_cast<int>(RingRole::None) && !isRingElement(a.element)) return false;
     // A proton on a lone pair of its parent takes nothing itself; as the root it takes its
     // one link like any hydrogen.
-    if (a.element == ProtonCode && !root && r.childCount != 0) return false;
+    if (a.element == ElementCode::Proton && !root && r.childCount != 0) return false;
     return hasElementFields(a);
 }
 
@@ -237,5 +238,3 @@ bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFile
     plan.nodes.reserve(count);
     return Planner(plan).run();
 }
-
-}  // namespace orvex

@@ -9,8 +9,6 @@
 #include "model/AtomRecord.h"
 #include "model/RingRole.h"
 
-namespace orvex {
-
 // One record of the file: the atom's record (byte 28 written as 0), the number of
 // children the node had and its ring role. Little-endian, no padding.
 struct FileNodeRecord {
@@ -57,5 +55,3 @@ struct MoleculeFilePlan {
 // Closure with children, child counts that promise more records than there are, or
 // records left over.
 bool planMoleculeFile(const unsigned char* bytes, std::size_t size, MoleculeFilePlan& plan);
-
-}  // namespace orvex

@@ -1,7 +1,5 @@
 #include "io/MoleculeGraph.h"
 
-namespace orvex {
-
 std::string elementOf(const GraphAtom& atom) {
     std::string element = atom.symbol;
     if (!element.empty() && element[0] >= 'a' && element[0] <= 'z') element[0] = static_cast<char>(element[0] - 'a' + 'A');
@@ -51,5 +49,3 @@ int bondUnits(const MoleculeGraph& graph, int atom) {
         if (bond.a == atom || bond.b == atom) units += bond.order;
     return units;
 }
-
-}  // namespace orvex

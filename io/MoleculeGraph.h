@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace orvex {
-
 struct GraphAtom {
     std::string symbol;  // as written, "C", "Cl", lower-case first letter when aromatic
     int charge = 0;
@@ -38,5 +36,3 @@ int impliedHydrogens(const std::string& element, int charge, int bondUnits, bool
 
 // Sum of the atom's bond orders (aromatic bonds 1).
 int bondUnits(const MoleculeGraph& graph, int atom);
-
-}  // namespace orvex

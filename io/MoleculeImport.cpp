@@ -7,10 +7,8 @@
 #include "io/SmilesReader.h"
 #include "io/StructureBuilder.h"
 #include "io/StructurePlan.h"
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 #include "vireo/Vireo.h"
-
-namespace orvex {
 
 namespace {
 
@@ -66,5 +64,3 @@ bool importMolfile(MoleculeScene* scene, const char* path) {
 bool askMolfileOpenPath(std::string& path) {
     return askPath(false, {OpenFilter, sizeof OpenFilter - 1, "Import molecule", "mol"}, path);
 }
-
-}  // namespace orvex

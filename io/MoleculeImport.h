@@ -5,8 +5,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // Read, Kekulise, plan and build (StructureBuilder). A text that cannot be read or a
 // structure the model cannot hold leaves the molecule as it was and sends "onWarning" 6
 // and "onImportError" with the first problem in words. True when the molecule was replaced.
@@ -18,5 +16,3 @@ bool importMolfile(MoleculeScene* scene, const char* path);
 
 // The open dialog of "loadmol": "MDL Molfile(*.mol;*.sdf)", title "Import molecule".
 bool askMolfileOpenPath(std::string& path);
-
-}  // namespace orvex

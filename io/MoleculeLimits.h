@@ -5,9 +5,5 @@
 
 #include "model/MoleculeBound.h"
 
-namespace orvex {
-
 inline constexpr std::size_t MaxLoadedAtoms = MaxMoleculeNodes;
 inline constexpr int MaxLoadedDepth = MaxMoleculeNodes;
-
-}  // namespace orvex

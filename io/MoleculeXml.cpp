@@ -14,24 +14,23 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/ElementChange.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
+#include "model/HostNotifications.h"
+#include "model/SceneGraphics.h"
 #include "model/ScratchScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
-#include "render/ViewStyle.h"
+#include "model/ViewStyles.h"
+#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
-
-namespace orvex {
 
 namespace {
 
 constexpr std::size_t ReaderWindow = 4096;
-constexpr int Carbon = 5;
-constexpr int Hydrogen = 0;
 // Label choices while an element is read.
 constexpr int ChoiceFalse = 0;
 constexpr int ChoiceTrue = 1;
@@ -44,7 +43,9 @@ struct ViewName {
 };
 
 constexpr ViewName ViewNames[] = {
-    {"wireframe", 1}, {"ballsandsticks", 2}, {"fullmodel", 4}, {"effects", 0x11}, {"clouds", 9}, {"cloudsne", 0x21},
+    {"wireframe", ViewStyle::WireFrame}, {"ballsandsticks", ViewStyle::BallsAndSticks},
+    {"fullmodel", ViewStyle::FullModel},  {"effects", ViewStyle::Effects},
+    {"clouds", ViewStyle::Clouds},        {"cloudsne", ViewStyle::CloudsNoSideLobes},
 };
 
 IDirect3DDevice8* hostDevice() {
@@ -152,12 +153,12 @@ private:
         }
 
         int code = elementCodeForName(value);
-        if (code < 0) code = Hydrogen;
+        if (code < 0) code = ElementCode::Hydrogen;
         AtomNode* parent = top();
         if (parent && parent->record.ringSize != 0 && parent->state.ringRole == RingRole::Start &&
             index != IndexNotGiven) {
             AtomNode* ringAtom = ringNodeAt(parent, index);
-            if (ringAtom && code != Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
+            if (ringAtom && code != ElementCode::Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
             return ringAtom;
         }
         if (!roomFor(1)) return nullptr;
@@ -228,7 +229,7 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     reader.skipProlog();
     while (!build.overflow() && reader.next()) build.node(reader);
     if (build.overflow() || reader.errorCode() != 0) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return true;
     }
     scene->viewStyle = built->viewStyle;
@@ -238,7 +239,7 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     clearHighlights(scene);
     scene->loading = 0;
     optimizeStructure(scene, false);
-    SetViewStyle(scene, scene->viewStyle);
+    if (scene->graphics) scene->graphics->setViewStyle(scene, scene->viewStyle);
     return true;
 }
 
@@ -247,7 +248,7 @@ bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     ireslibrary* library = get_ireslib();
     istream_res* stream = library && inResourceFolder(resourceName) ? library->open_resource(resourceName) : nullptr;
     if (!stream) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return false;
     }
     const int size = stream->size();
@@ -262,10 +263,8 @@ bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     library->close_resource(stream);
     // A resource that gave nothing leaves the molecule as it is.
     if (text.empty()) {
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
         return false;
     }
     return readMoleculeXml(scene, text.c_str());
 }
-
-}  // namespace orvex

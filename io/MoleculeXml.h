@@ -4,8 +4,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // Replaces the molecule by the one the text describes. Element names and attribute
 // values are lower-cased here, attribute names are taken as written. The molecule is built
 // aside first: a reader error, or a text describing more than the molecule's bound, leaves
@@ -16,5 +14,3 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text);
 // False, with the molecule unchanged and "onWarning" 6, when the name is absolute or
 // climbs out with "..", or the resource cannot be opened or is empty.
 bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName);
-
-}  // namespace orvex

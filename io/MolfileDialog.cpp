@@ -1,8 +1,6 @@
 #include "io/MolfileDialog.h"
 
-#include "plugin/FileDialogs.h"
-
-namespace orvex {
+#include "io/FileDialogs.h"
 
 namespace {
 
@@ -13,5 +11,3 @@ constexpr char Filter[] = "MDL Molfile(*.mol)\0*.mol\0";
 bool askMolfilePath(std::string& path) {
     return askPath(true, {Filter, sizeof Filter - 1, "Export molecule", "mol"}, path);
 }
-
-}  // namespace orvex

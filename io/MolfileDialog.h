@@ -2,10 +2,6 @@
 #pragma once
 #include <string>
 
-namespace orvex {
-
 // "MDL Molfile(*.mol)", title "Export molecule", default extension "mol". The chosen full
 // path, or false when the user cancelled.
 bool askMolfilePath(std::string& path);
-
-}  // namespace orvex

@@ -17,18 +17,15 @@
 #include "io/MoleculeGraph.h"
 #include "io/MoleculeFile.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
-
-namespace orvex {
+#include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int ProtonCode = 1;
-constexpr int OxideCode = 8;
-constexpr int MarkerCode = 41;
 // Where the molecule starts: a C-C link of 9.6 units stands for 1.54 Å.
 constexpr double AngstromPerUnit = 1.54 / 9.6;
 constexpr int MaxEntries = 999;  // the counts line has three digits
@@ -49,9 +46,9 @@ struct MolBond {
 
 // The marker atom has no element; "*" is the dummy atom most readers accept.
 const char* molSymbol(int code) {
-    if (code == MarkerCode) return "*";
-    if (code == ProtonCode) return "H";
-    if (code == OxideCode) return "O";
+    if (code == ElementCode::Marker) return "*";
+    if (code == ElementCode::Proton) return "H";
+    if (code == ElementCode::Oxide) return "O";
     return elementSymbol(code);
 }
 
@@ -143,8 +140,8 @@ private:
         for (const MolBond& b : bonds) {
             const int p = b.first - 1, q = b.second - 1;
             bonded[p] = bonded[q] = true;
-            const bool pProton = atoms[p].node->record.element == ProtonCode;
-            const bool qProton = atoms[q].node->record.element == ProtonCode;
+            const bool pProton = atoms[p].node->record.element == ElementCode::Proton;
+            const bool qProton = atoms[q].node->record.element == ElementCode::Proton;
             if (pProton) ++protons[q];
             if (qProton) ++protons[p];
             if (!qProton) units[p] += b.order;
@@ -401,7 +398,5 @@ void exportMolfile(MoleculeScene* scene, const char* path) {
 
     std::string text;
     if (!molfileText(scene, title, text) || !replaceFile(path, text.data(), text.size()))
-        notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
 }
-
-}  // namespace orvex

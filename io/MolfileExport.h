@@ -5,8 +5,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // The whole file. Nodes that stand for atoms already there (a Closure, and the Start and
 // Last of a ring fused onto another ring) are merged into those atoms, and a link they
 // repeat is written once. Formal charges come from the charge field, the code (8, 42, 43)
@@ -18,5 +16,3 @@ bool molfileText(MoleculeScene* scene, const std::string& title, std::string& te
 // Writes molfileText to path (beside it first, then renamed over it). An empty molecule
 // writes nothing; a failure keeps any old file and sends "onWarning" 6.
 void exportMolfile(MoleculeScene* scene, const char* path);
-
-}  // namespace orvex

@@ -8,8 +8,6 @@
 
 #include "io/MoleculeLimits.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr int MaxEntries = 999;
@@ -324,5 +322,3 @@ bool readMolfile(const std::string& text, MoleculeGraph& graph, std::string& pro
     graph = MoleculeGraph{};
     return false;
 }
-
-}  // namespace orvex

@@ -5,8 +5,6 @@
 
 #include "io/MoleculeGraph.h"
 
-namespace orvex {
-
 // Largest file read; a larger one is refused before it is looked at.
 inline constexpr std::size_t MaxMolfileSize = 1 << 20;
 
@@ -16,5 +14,3 @@ inline constexpr std::size_t MaxMolfileSize = 1 << 20;
 // other properties are read and dropped. False, with problem in words, for a text that is
 // not a molfile: wrong counts, truncated blocks, bad numbers, atoms out of range.
 bool readMolfile(const std::string& text, MoleculeGraph& graph, std::string& problem);
-
-}  // namespace orvex

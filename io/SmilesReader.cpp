@@ -5,8 +5,6 @@
 
 #include "io/MoleculeLimits.h"
 
-namespace orvex {
-
 namespace {
 
 constexpr int NoAtom = -1;
@@ -154,14 +152,14 @@ private:
         GraphAtom atom;
         for (const char* two : Two) {
             if (s_.compare(at_, 2, two) == 0) {
-                atom.symbol = two;
+                atom.symbol = std::string(two, 2);
                 at_ += 2;
                 return placeAtom(atom, false);
             }
         }
         for (const char* one : One) {
             if (s_[at_] == one[0]) {
-                atom.symbol = one;
+                atom.symbol = std::string(1, one[0]);
                 atom.aromatic = isLower(one[0]);
                 ++at_;
                 return placeAtom(atom, false);
@@ -275,5 +273,3 @@ bool readSmiles(const std::string& text, MoleculeGraph& graph, std::string& prob
     graph = MoleculeGraph{};
     return false;
 }
-
-}  // namespace orvex

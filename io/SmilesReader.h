@@ -4,8 +4,6 @@
 
 #include "io/MoleculeGraph.h"
 
-namespace orvex {
-
 // Longest text read; a longer one is refused before it is looked at.
 inline constexpr std::size_t MaxSmilesLength = 20000;
 
@@ -15,5 +13,3 @@ inline constexpr std::size_t MaxSmilesLength = 20000;
 // is a title and ignored. False, with problem naming the first fault in words, for text
 // that is not SMILES or that has several parts (".").
 bool readSmiles(const std::string& text, MoleculeGraph& graph, std::string& problem);
-
-}  // namespace orvex

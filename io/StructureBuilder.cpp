@@ -8,22 +8,20 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/Charges.h"
+#include "model/EditSettings.h"
 #include "model/ElementChange.h"
+#include "model/ElementCodes.h"
+#include "model/FitFlags.h"
 #include "model/Highlights.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/ScratchScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
-namespace orvex {
-
 namespace {
-
-constexpr int Carbon = 5;
-constexpr int FitAfterLoading = 6;
-constexpr int ChargeDown = 1, ChargeUp = 2;
 
 IDirect3DDevice8* hostDevice() {
     irenderer* renderer = get_irenderer();
@@ -65,8 +63,8 @@ private:
     }
 
     void charge(AtomNode* node, int wanted) {
-        while (node->record.charge < wanted) stepCharge(node, ChargeUp);
-        while (node->record.charge > wanted) stepCharge(node, ChargeDown);
+        while (node->record.charge < wanted) stepCharge(node, ChargeMode::Plus);
+        while (node->record.charge > wanted) stepCharge(node, ChargeMode::Minus);
     }
 
     bool atom(const PlanStep& step) {
@@ -95,7 +93,7 @@ private:
         for (std::size_t k = first; k < end; ++k) {
             const PlannedAtom& planned = plan_.atoms[ring.chain[k]];
             AtomNode* node = nodes_[ring.chain[k]];
-            if (planned.code != Carbon) changeElementOf(scene_, node, planned.code, hostDevice());
+            if (planned.code != ElementCode::Carbon) changeElementOf(scene_, node, planned.code, hostDevice());
             if (node->record.element != planned.code) return refuse(ring.chain[k]);
             charge(node, planned.charge);
         }
@@ -130,13 +128,11 @@ bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::strin
     scratch.commit(hostDevice());
     scene->loading = 0;
     optimizeStructure(scene, false);
-    scene->fitFlags = FitAfterLoading;
+    scene->fitFlags = FitFlag::Fit;
     return true;
 }
 
 void reportImportError(MoleculeScene* scene, const std::string& problem) {
-    notifyHost(scene, "onWarning", "i", MoleculeFileWarning);
+    notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
     notifyHost(scene, "onImportError", "s", problem.c_str());
 }
-
-}  // namespace orvex

@@ -7,8 +7,6 @@
 
 class MoleculeScene;
 
-namespace orvex {
-
 // Builds the plan aside (ScratchScene); if any operation refuses (problem then names the
 // atom), the build is dropped with its events and the molecule stays exactly as it was:
 // false. Otherwise the old molecule is deleted with its events, the built one takes its
@@ -18,5 +16,3 @@ bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::strin
 // The import's failure as the host hears it: "onWarning" 6, then "onImportError" with the
 // problem in words.
 void reportImportError(MoleculeScene* scene, const std::string& problem);
-
-}  // namespace orvex

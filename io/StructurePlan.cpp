@@ -7,17 +7,14 @@
 #include "io/FormalCharge.h"
 #include "io/MoleculeLimits.h"
 #include "model/AtomRecord.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/MoleculeBound.h"
 #include "model/NodeState.h"
 #include "model/ValenceOption.h"
 
-namespace orvex {
-
 namespace {
 
-constexpr int Proton = 1, Oxide = 8, Marker = 41, Nitrogen4 = 42,
-              Oxygen3 = 43;
 constexpr int MaxCharge = 5;
 constexpr int MinRing = 3, MaxRing = 6;
 
@@ -29,7 +26,9 @@ struct Bond {
 // oxygen) are chosen by charge and valence, not by symbol.
 int codeForSymbol(const std::string& element) {
     for (int code = 0; code < ElementCodeCount; ++code) {
-        if (code == Proton || code == Oxide || code == Marker || code == Nitrogen4 || code == Oxygen3) continue;
+        if (code == ElementCode::Proton || code == ElementCode::Oxide || code == ElementCode::Marker ||
+            code == ElementCode::AmmoniumNitrogen || code == ElementCode::OxoniumOxygen)
+            continue;
         if (element == elementSymbol(code)) return code;
     }
     return -1;
@@ -53,10 +52,11 @@ int largestValence(int code) {
 bool chooseCode(const std::string& element, int charge, int units, PlannedAtom& atom) {
     int code = codeForSymbol(element);
     if (code < 0) return false;
-    if (element == "H" && charge == 1 && units == 0) code = Proton;
-    if (element == "N" && ((charge == 1 && units == 4) || (charge == -1 && units == 2))) code = Nitrogen4;
-    if (element == "O" && charge == -1 && units <= 1) code = Oxide;
-    if (element == "O" && charge == 1 && units == 3) code = Oxygen3;
+    if (element == "H" && charge == 1 && units == 0) code = ElementCode::Proton;
+    if (element == "N" && ((charge == 1 && units == 4) || (charge == -1 && units == 2)))
+        code = ElementCode::AmmoniumNitrogen;
+    if (element == "O" && charge == -1 && units <= 1) code = ElementCode::Oxide;
+    if (element == "O" && charge == 1 && units == 3) code = ElementCode::OxoniumOxygen;
     atom.code = code;
     atom.charge = charge - codeCharge(code, units, false);
     return true;
@@ -438,5 +438,3 @@ bool planStructure(const MoleculeGraph& graph, StructurePlan& plan, std::string&
     plan = StructurePlan{};
     return false;
 }
-
-}  // namespace orvex

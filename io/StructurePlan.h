@@ -7,8 +7,6 @@
 
 #include "io/MoleculeGraph.h"
 
-namespace orvex {
-
 struct PlannedAtom {
     int code = 0;
     int charge = 0;      // the atom's charge field; the code may stand for more (FormalCharge)
@@ -44,5 +42,3 @@ struct StructurePlan {
 // system, more than two rings in one system, a ring bonded directly to another ring, a
 // molecule beyond the loaders' size.
 bool planStructure(const MoleculeGraph& graph, StructurePlan& plan, std::string& problem);
-
-}  // namespace orvex

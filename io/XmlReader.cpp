@@ -5,8 +5,6 @@
 #include <string_view>
 #include <utility>
 
-namespace orvex {
-
 namespace {
 
 bool isBlank(int c)
@@ -305,5 +303,3 @@ std::string XmlReader::attributeName(int i) const
         --b;
     return text_.substr(b, e - b);
 }
-
-}  // namespace orvex

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace orvex {
-
 // Small tolerant pull reader for the molecule XML description. It walks the text once, from
 // the front, and stops at every start tag and at the end tag of every element that had child
 // elements. It knows comments, declarations and CDATA sections, decodes four entities in
@@ -85,5 +83,3 @@ private:
     int flags_ = 0;
     int error_ = 0;
 };
-
-}  // namespace orvex

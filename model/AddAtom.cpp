@@ -6,23 +6,22 @@
 #include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
+#include "model/FitFlags.h"
 #include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
-#include "plugin/PointerTracker.h"
-#include "render/AtomSphere.h"
-#include "render/CloudMeshes.h"
+#include "model/HostNotifications.h"
+#include "model/EditSettings.h"
+#include "model/SceneGraphics.h"
+#include "model/ViewStyles.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int ProtonCode = 1;
-constexpr int WireFrame = 1;
-constexpr int FitAfterAdding = 6;
-
-EditSettings* editSettings(MoleculeScene* scene) { return scene->settings ? &scene->settings->settings : nullptr; }
+EditSettings* editSettings(MoleculeScene* scene) { return scene->settings; }
 
 int ringSizeSetting(MoleculeScene* scene) {
     const EditSettings* settings = editSettings(scene);
@@ -49,7 +48,7 @@ bool makeRoomByLonePairs(AtomNode* parent) {
 }
 
 bool parentAccepts(AtomNode* parent, int element) {
-    if (element == ProtonCode) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
+    if (element == ElementCode::Proton) return parent->record.protonBound == 0 && parent->record.lonePairs >= 1;
     if (!parent->valenceOptions.empty()) return chooseValenceOption(parent);
     return makeRoomByLonePairs(parent);
 }
@@ -87,25 +86,25 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     // A second root would orphan the molecule: without a parent only an empty one grows.
     if (!parent && scene->root) return nullptr;
     if (!moleculeHasRoom(scene, 1)) {
-        notifyHost(scene, "onWarning", "i", MoleculeBoundWarning);
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
         return nullptr;
     }
     parent = standInFor(parent);
     if (parent && !parentAccepts(parent, element)) {
-        notifyHost(scene, "onWarning", "i", 0);
+        notifyHost(scene, "onWarning", "i", Warning::Valence);
         return nullptr;
     }
 
     AtomRecord record;
     NodeState state;
     elementTemplate(element, record, state);
-    if (element == ProtonCode) {
+    if (element == ElementCode::Proton) {
         record.isProton = 1;
         if (parent) parent->record.protonBound = 1;
     }
 
     AtomNode* node = createNode(scene, parent, record, state);
-    CreateAtomSphere(device, node);
+    if (scene->graphics) scene->graphics->makeSphere(device, node);
     if (!parent) notifyHost(scene, "onRootAdded", "i", element);
 
     elementValenceOptions(element, node->valenceOptions);
@@ -124,7 +123,7 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
 
     // The wire-line buffers come with the node and grow on first use; the cloud copies are
     // made now, in the colour they were loaded with.
-    SelectCloudMeshes(node, device);
+    if (scene->graphics) scene->graphics->selectClouds(node, device);
     if (parent) {
         renumber(scene);
         notifyHost(scene, "onAtomAdded", "ii", parent->state.index, element);
@@ -136,7 +135,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
     if (!scene) return;
     target = standInFor(target);
     const int ringSize = ringSizeSetting(scene);
-    if (target && scene->viewStyle != WireFrame) {
+    if (target && scene->viewStyle != ViewStyle::WireFrame) {
         if (element >= 0) {
             if (ringSize == 0) {
                 addAtom(scene, target, element, device, false);
@@ -144,7 +143,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
                 buildRing(scene, target, ringSize, device);
             }
         }
-        scene->fitFlags = FitAfterAdding;
+        scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
         return;
     }
@@ -154,7 +153,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
         clearRingSize(scene);
     } else {
         buildRing(scene, nullptr, ringSize, device);
-        scene->fitFlags = FitAfterAdding;
+        scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
     }
 }

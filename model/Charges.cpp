@@ -6,12 +6,10 @@
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/EditSettings.h"
 
 namespace {
 
-constexpr int MinusMode = 1;
-constexpr int PlusMode = 2;
 constexpr int ChargeLimit = 5;
 
 struct UnvisitedSearch {
@@ -31,14 +29,14 @@ void stepCharge(AtomNode* atom, int mode) {
     if (!atom) return;
     std::int32_t& charge = atom->record.charge;
     // A charge read from a file beyond the limits only moves back toward them.
-    if (mode == MinusMode && charge > -ChargeLimit) --charge;
-    if (mode == PlusMode && charge < ChargeLimit) ++charge;
+    if (mode == ChargeMode::Minus && charge > -ChargeLimit) --charge;
+    if (mode == ChargeMode::Plus && charge < ChargeLimit) ++charge;
 }
 
 void setChargeMode(MoleculeScene* scene, int mode) {
     if (!scene) return;
-    if (scene->settings) scene->settings->settings.chargeMode = mode;
-    if (mode != MinusMode && mode != PlusMode) return;
+    if (scene->settings) scene->settings->chargeMode = mode;
+    if (mode != ChargeMode::Minus && mode != ChargeMode::Plus) return;
     // Restarting from the root after every change keeps each atom to one step, whatever
     // the change does to the walk.
     for (;;) {

@@ -10,17 +10,17 @@
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
 #include "model/DeletionPermissions.h"
+#include "model/EditModes.h"
+#include "model/ElementCodes.h"
 #include "model/Highlights.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
+#include "model/WarningCodes.h"
 
 namespace {
-
-constexpr int ProtonCode = 1;
-constexpr int DeleteMode = 2;
 
 bool isInside(const AtomNode* node, const AtomNode* subtree) {
     for (; node; node = node->parent)
@@ -104,7 +104,7 @@ void removeSubtree(AtomNode* parent, AtomNode* child) {
     const auto it = std::find(children.begin(), children.end(), child);
     if (it == children.end()) return;
     children.erase(it);
-    if (child->record.element == ProtonCode) parent->record.protonBound = 0;
+    if (child->record.element == ElementCode::Proton) parent->record.protonBound = 0;
     child->parent = nullptr;
     // The node's destructor takes its descendants down first, children before parents.
     delete child;
@@ -144,7 +144,7 @@ void deleteAtomCommand(MoleculeScene* scene, int index, IDirect3DDevice8* device
     const int savedMode = scene->editMode;
     const bool savedPermission = atomDeletingAllowed;
     atomDeletingAllowed = true;
-    scene->editMode = DeleteMode;
+    scene->editMode = EditMode::Delete;
     clearHighlights(scene);
     if (AtomNode* found = findByIndex(scene, index)) deleteAtom(scene, found, device);
     clearHighlights(scene);
@@ -154,7 +154,7 @@ void deleteAtomCommand(MoleculeScene* scene, int index, IDirect3DDevice8* device
 
 void deleteSelectedAtoms(MoleculeScene* scene, IDirect3DDevice8* device) {
     if (!scene) return;
-    scene->editMode = DeleteMode;
+    scene->editMode = EditMode::Delete;
     while (scene->root) {
         SelectedSearch search;
         walkPreOrder(scene->root, findSelected, &search);
@@ -167,7 +167,7 @@ void deleteClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device)
     if (!scene || !node) return;
     if (node->state.linkFlags & NodeFlag::Current) {
         if (!linkDeletingAllowed) {
-            notifyHost(scene, "onWarning", "i", 5);
+            notifyHost(scene, "onWarning", "i", Warning::DeleteLinks);
             return;
         }
         // The link itself stays: without it the tree would fall apart.
@@ -175,7 +175,7 @@ void deleteClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device)
         return;
     }
     if (!atomDeletingAllowed) {
-        notifyHost(scene, "onWarning", "i", 4);
+        notifyHost(scene, "onWarning", "i", Warning::DeleteAtoms);
         return;
     }
     deleteAtom(scene, node, device);

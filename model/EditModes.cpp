@@ -1,5 +1,6 @@
 #include "model/EditModes.h"
 
+#include "geometry/ManipulationModes.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
@@ -8,22 +9,20 @@
 #include "model/NodeFlags.h"
 #include "model/Selection.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/HostNotifications.h"
+#include "model/EditSettings.h"
+#include "model/ViewStyles.h"
 
 namespace {
-
-constexpr int SelectMode = 0;
-constexpr int AddMode = 1;
-constexpr int DeleteMode = 2;
-constexpr int TurnLinks = 8;  // manipulation mode bit
 
 void noteCurrent(AtomNode* node, void* context) {
     if ((node->state.atomFlags | node->state.linkFlags) & NodeFlag::Current) *static_cast<AtomNode**>(context) = node;
 }
 
-// Balls and sticks (2) up to the full model: the wire frame and the cloud styles take no clicks.
-bool takesClicks(int viewStyle) { return viewStyle >= 2 && viewStyle <= 7; }
+// Balls and sticks up to the full model: the wire frame and the cloud styles take no clicks.
+bool takesClicks(int viewStyle) {
+    return viewStyle >= ViewStyle::FirstEditingStyle && viewStyle <= ViewStyle::LastEditingStyle;
+}
 
 }  // namespace
 
@@ -45,19 +44,19 @@ AtomNode* nodeUnderPointer(MoleculeScene* scene) {
 void editClick(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
     if (scene == nullptr) return;
     AtomNode* node = nodeUnderPointer(scene);
-    if (scene->settings) scene->settings->settings.nothingHovered = node ? 0 : 1;
+    if (scene->settings) scene->settings->nothingHovered = node ? 0 : 1;
     if (!takesClicks(scene->viewStyle)) return;
     switch (scene->editMode) {
-        case SelectMode:
+        case EditMode::Select:
             if (node == nullptr) break;
             selectClick(scene, node, device);
-            if (scene->manipulationMode & TurnLinks) scene->pivot = node;
+            if (scene->manipulationMode & ManipulationMode::TurnLinksBit) scene->pivot = node;
             break;
-        case AddMode:
+        case EditMode::Add:
             addToAtom(scene, node, element, device);
             notifyHost(scene, "nocycle", "i", 0);
             break;
-        case DeleteMode:
+        case EditMode::Delete:
             if (node) deleteClick(scene, node, device);
             break;
         default:

@@ -1,6 +1,14 @@
-// What a click means in the edit modes: 0 select, 1 add, 2 delete.
+// What a click means in the edit modes: select, add, delete.
 #pragma once
+#include <cstdint>
+
 #include "d3d8/d3d8.h"
+
+namespace EditMode {
+inline constexpr std::int32_t Select = 0;
+inline constexpr std::int32_t Add = 1;  // the mode at start
+inline constexpr std::int32_t Delete = 2;
+}  // namespace EditMode
 
 class AtomNode;
 class MoleculeScene;

@@ -8,20 +8,23 @@
 #include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
+#include "model/EditModes.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "render/AtomSphere.h"
+#include "model/SceneGraphics.h"
 
 namespace {
 
-constexpr int SelectMode = 0;
-constexpr int ProtonCode = 1;
 constexpr D3DCOLORVALUE PlainTint{0.0f, 0.0f, 0.0f, 1.0f};
 
-bool isChangeableTo(int element) { return element == 5 || element == 6 || element == 7 || element == 43; }
+bool isChangeableTo(int element) {
+    return element == ElementCode::Carbon || element == ElementCode::Nitrogen || element == ElementCode::Oxygen ||
+           element == ElementCode::OxoniumOxygen;
+}
 
 struct SelectedSearch {
     AtomNode* found = nullptr;
@@ -44,7 +47,7 @@ AtomNode* firstSelected(MoleculeScene* scene) {
 
 bool hasProtonChild(const AtomNode* atom) {
     for (const AtomNode* child : atom->children)
-        if (child && child->record.element == ProtonCode) return true;
+        if (child && child->record.element == ElementCode::Proton) return true;
     return false;
 }
 
@@ -78,12 +81,13 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
     atom->valenceOptions.clear();
     elementValenceOptions(record.element, atom->valenceOptions);
     takeLook(atom, t.state);
-    CreateAtomSphere(device, atom);
+    SceneGraphics* graphics = atom->scene ? atom->scene->graphics : nullptr;
+    if (graphics) graphics->makeSphere(device, atom);
     if (atom->state.ringRole == RingRole::Start) {
         if (AtomNode* closure = ringClosure(atom)) {
             takeLook(closure, t.state);
             // The Closure stands at the Start's place: its sphere must not outgrow the atom's.
-            CreateAtomSphere(device, closure);
+            if (graphics) graphics->makeSphere(device, closure);
         }
     }
 }
@@ -91,7 +95,7 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
 bool fits(AtomNode* atom, const ElementTemplate& t) {
     // A proton sits on a lone pair of its parent, not on a link; as another element it
     // would overload the parent.
-    if (atom->record.element == ProtonCode) return false;
+    if (atom->record.element == ElementCode::Proton) return false;
     return maximumValence(t.record) >= bondCount(atom);
 }
 
@@ -145,13 +149,15 @@ void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device,
 
 void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
     if (!scene) return;
-    if (!explicitNode && scene->editMode != SelectMode) return;
+    if (!explicitNode && scene->editMode != EditMode::Select) return;
     if (!isChangeableTo(element)) return;
     changeElements(scene, element, device, explicitNode);
 }
 
 void changeElementOf(MoleculeScene* scene, AtomNode* node, int element, IDirect3DDevice8* device) {
     // A proton binds to a lone pair and the marker atom is no element: neither stands on a link.
-    if (!scene || !node || !isElementCode(element) || element == ProtonCode || element == 41) return;
+    if (!scene || !node || !isElementCode(element) || element == ElementCode::Proton ||
+        element == ElementCode::Marker)
+        return;
     changeElements(scene, element, device, node);
 }

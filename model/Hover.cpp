@@ -1,6 +1,7 @@
 #include "model/Hover.h"
 
 #include "model/AtomNode.h"
+#include "model/EditModes.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
@@ -20,7 +21,7 @@ void unmarkForDeletion(AtomNode* node, void*) {
 }
 
 bool inDeleteMode(const AtomNode* node) {
-    return node->scene && node->scene->editMode == 2;
+    return node->scene && node->scene->editMode == EditMode::Delete;
 }
 
 }  // namespace

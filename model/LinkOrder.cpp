@@ -7,17 +7,18 @@
 #include "geometry/RingSubstituents.h"
 #include "geometry/WorldUpdate.h"
 #include "model/AtomNode.h"
+#include "model/EditModes.h"
 #include "model/Highlights.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
-#include "plugin/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/HostNotifications.h"
+#include "model/EditSettings.h"
+#include "model/WarningCodes.h"
 
 namespace {
 
-constexpr int SelectMode = 0;
 constexpr int HighestOrder = 4;
 
 // Bond units the child end is asked for; order 4 counts as a single link.
@@ -98,7 +99,7 @@ void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevi
     const int current = node->record.linkOrder;
     if (childWeight(order) - childWeight(current) > remainingCapacity(childEnd) ||
         parentWeight(order) > parentWeight(current) + remainingCapacity(parent)) {
-        notifyHost(scene, "onWarning", "i", 0);
+        notifyHost(scene, "onWarning", "i", Warning::Valence);
         return;
     }
 
@@ -115,7 +116,7 @@ void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevi
 void changeLinkCommand(MoleculeScene* scene, int index, int order, IDirect3DDevice8* device) {
     if (!scene) return;
     const int savedMode = scene->editMode;
-    scene->editMode = SelectMode;
+    scene->editMode = EditMode::Select;
     clearHighlights(scene);
     if (AtomNode* found = findByIndex(scene, index)) setLinkOrder(scene, found, order, device);
     clearHighlights(scene);
@@ -124,7 +125,7 @@ void changeLinkCommand(MoleculeScene* scene, int index, int order, IDirect3DDevi
 
 void applyPendingLinkOrder(MoleculeScene* scene, int order, IDirect3DDevice8* device) {
     if (!scene) return;
-    if (scene->settings) scene->settings->settings.pendingLinkOrder = order;
+    if (scene->settings) scene->settings->pendingLinkOrder = order;
     if (order < 1 || order > 3) return;
     LinkSearch search;
     walkPreOrder(scene->root, findSelectedLink, &search);

@@ -11,9 +11,6 @@ class MoleculeScene;
 // record each in the molecule file.
 inline constexpr int MaxMoleculeNodes = 512;
 
-// "the molecule is at its size bound": sent with "onWarning" when an edit would pass it.
-inline constexpr int MoleculeBoundWarning = 7;
-
 int moleculeNodeCount(const MoleculeScene* scene);
 
 // Whether that many more nodes fit within the bound; sends nothing.

@@ -1,10 +1,12 @@
 #include "model/MoleculeScene.h"
 
 #include "model/AtomNode.h"
-#include "render/MeshBuffers.h"
+#include "model/PointerTracker.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
-MoleculeScene::MoleculeScene(IDirect3DDevice8*, PointerTracker* editSettings) : settings(editSettings) {
+MoleculeScene::MoleculeScene(IDirect3DDevice8*, PointerTracker* tracker)
+    : pointer(tracker), settings(tracker ? &tracker->settings : nullptr) {
     D3DXCreateMatrixStack(0, &transformStack);
     D3DXMatrixIdentity(&lastSceneTransform);
     D3DXMatrixIdentity(&savedRotation);

@@ -6,11 +6,18 @@
 
 #include "d3d8/d3dx8.h"
 #include "geometry/CalVector.h"
-#include "render/DrawItem.h"
+#include "geometry/ManipulationModes.h"
+#include "model/DrawItem.h"
+#include "model/EditModes.h"
+#include "model/FitFlags.h"
+#include "model/LabelBits.h"
+#include "model/ViewStyles.h"
 
+class SceneGraphics;
 class AtomNode;
+struct EditSettings;
 class EventLog;
-class PluginObject;
+class SceneHost;
 class PointerTracker;
 class ifont;
 struct MeshBuffers;
@@ -19,7 +26,7 @@ class MoleculeScene {
 public:
     // Works without a host renderer or objects library: the overlay buffer is then -1
     // and the fonts are null.
-    MoleculeScene(IDirect3DDevice8* device, PointerTracker* settings);
+    MoleculeScene(IDirect3DDevice8* device, PointerTracker* pointer);
     MoleculeScene(const MoleculeScene&) = delete;
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
@@ -31,17 +38,18 @@ public:
     std::vector<DrawItem> drawItems;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty
     AtomNode* hovered = nullptr;  // not owned
-    PointerTracker* settings = nullptr;  // its edit settings are the scene's; not owned
+    PointerTracker* pointer = nullptr;  // not owned
+    EditSettings* settings = nullptr;   // the pointer tracker's; not owned
     std::uint8_t loading = 0;
     std::uint8_t frozen = 0;
     // Identity until the render pass stores the first one.
     D3DXMATRIX lastSceneTransform;
     MeshBuffers* unitCylinder = nullptr;  // owned
-    std::int32_t editMode = 1;            // 0 select, 1 add, 2 delete
+    std::int32_t editMode = EditMode::Add;
     D3DXMATRIX savedRotation;
     D3DXMATRIX currentRotation;
-    std::int32_t viewStyle = 2;
-    std::int32_t manipulationMode = 1;
+    std::int32_t viewStyle = ViewStyle::BallsAndSticks;
+    std::int32_t manipulationMode = ManipulationMode::Rotate;
     std::int32_t crossClouds = 0;
     double accumulatedScale = 1.0;
     double scaleStep = 1.0;
@@ -49,14 +57,16 @@ public:
     CalVector pan{0.0f, 0.0f, 50.0f};
     CalVector panDrag;
     float zoom = 1.0f;
-    std::int32_t fitFlags = 1;
+    std::int32_t fitFlags = FitFlag::Initial;
     ifont* fonts[3] = {};  // "Arial" 14, "Arial" 12, "Symbol" 22; owned
     ifont* currentFont = nullptr;
     std::int32_t textColour = 0;  // ARGB
-    std::int32_t labelFlags = 1;
+    std::int32_t labelFlags = LabelBit::Initial;
     std::int32_t selectedCount = 0;
     MeshBuffers* cloudMeshes[9] = {};  // owned
-    PluginObject* eventSink = nullptr;
+    SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
+    // Not owned; without it atoms get no sphere and no cloud copies.
+    SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
     EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
 };

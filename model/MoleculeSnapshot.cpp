@@ -9,16 +9,12 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeState.h"
+#include "model/SceneGraphics.h"
 #include "model/TreeWalk.h"
-#include "render/AtomSphere.h"
-#include "render/CloudColours.h"
-#include "render/CloudMeshes.h"
-#include "render/MeshBuffers.h"
-#include "render/ViewStyle.h"
+#include "model/MeshBuffers.h"
+#include "model/ViewStyles.h"
 
 namespace {
-
-constexpr int CloudStyles = 0x38;
 
 // Float fields compare by their bits: exactness is the point, and a NaN must equal itself.
 template <typename T>
@@ -84,7 +80,7 @@ public:
     void give(AtomNode* atom, IDirect3DDevice8* device) {
         std::vector<ID3DXMesh*>& spheres = shelf(atom->state.size);
         if (spheres.empty()) {
-            CreateAtomSphere(device, atom);
+            if (atom->scene->graphics) atom->scene->graphics->makeSphere(device, atom);
             return;
         }
         atom->state.sphere = spheres.back();
@@ -125,9 +121,11 @@ public:
 
     // What SelectCloudMeshes would make, from the pool where it holds the same.
     void give(AtomNode* atom, IDirect3DDevice8* device) {
-        if (atom->parent == nullptr) return;
+        SceneGraphics* graphics = scene_.graphics;
+        if (atom->parent == nullptr || graphics == nullptr) return;
         const int cross = scene_.crossClouds;
-        const CloudChoice choice = ChooseCloudMeshes(atom->record.orbitalBlock, atom->parent->record.orbitalBlock, cross);
+        const CloudChoice choice =
+            graphics->chooseClouds(atom->record.orbitalBlock, atom->parent->record.orbitalBlock, cross);
         const MeshBuffers* own = entry(choice.own);
         const MeshBuffers* parentSide = entry(choice.parentSide);
         for (auto it = copies_.begin(); own && it != copies_.end(); ++it) {
@@ -142,7 +140,7 @@ public:
             copies_.pop_back();
             return;
         }
-        SelectCloudMeshes(atom, device);
+        graphics->selectClouds(atom, device);
     }
 
 private:
@@ -161,7 +159,8 @@ private:
 };
 
 void recolour(AtomNode* atom, void* scene) {
-    if (atom->parent) ColourClouds(static_cast<MoleculeScene*>(scene), atom);
+    auto* s = static_cast<MoleculeScene*>(scene);
+    if (atom->parent && s->graphics) s->graphics->colourClouds(s, atom);
 }
 
 }  // namespace
@@ -277,8 +276,8 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
     // Link lengths and effect kinds follow the view style; fresh cloud copies need the
     // colours the style gives them.
     if (viewStyle_ != scene.viewStyle) {
-        SetViewStyle(&scene, scene.viewStyle);
-    } else if (scene.viewStyle & CloudStyles) {
+        if (scene.graphics) scene.graphics->setViewStyle(&scene, scene.viewStyle);
+    } else if (scene.viewStyle & ViewStyle::CloudBits) {
         walkPreOrder(scene.root, recolour, &scene);
     }
 }

@@ -6,18 +6,18 @@
 
 #include "geometry/FullTurnAngle.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/MoleculeScene.h"
 #include "model/PickRay.h"
 #include "model/PointInPolygon.h"
 #include "model/RayPlane.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
-#include "render/SceneTransform.h"
+#include "model/PointerTracker.h"
+#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {
 
-constexpr int MarkerElement = 41;
 constexpr float kLinkHalfWidth = 10.0f;
 constexpr float kPlaneRise = 10.0f;
 constexpr float kLevelLink = 0.01f;
@@ -57,7 +57,7 @@ float rectCentreY(const RECT& r) { return static_cast<float>(r.top) + static_cas
 
 void testAtom(AtomNode* node, void* context) {
     Search& s = *static_cast<Search*>(context);
-    if (!isIndependentAtom(node) || node->record.element == MarkerElement) return;
+    if (!isIndependentAtom(node) || node->record.element == ElementCode::Marker) return;
     const RECT& r = node->state.screenRect;
     const int px = PointerTracker::truncatePixels(s.x);
     const int py = PointerTracker::truncatePixels(s.y);

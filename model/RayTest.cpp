@@ -6,7 +6,7 @@
 #include "model/MoleculeScene.h"
 #include "model/Picking.h"
 #include "model/TreeWalk.h"
-#include "render/RenderPass.h"
+#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {

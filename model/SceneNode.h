@@ -6,7 +6,7 @@
 
 #include "model/AtomRecord.h"
 #include "model/NodeState.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 
 class AtomNode;
 

@@ -12,10 +12,11 @@ void moveToScene(AtomNode* node, void* scene) { node->scene = static_cast<Molecu
 }  // namespace
 
 ScratchScene::ScratchScene(MoleculeScene* target)
-    : target_(target), scratch_(std::make_unique<MoleculeScene>(nullptr, target->settings)) {
+    : target_(target), scratch_(std::make_unique<MoleculeScene>(nullptr, target->pointer)) {
     MoleculeScene& s = *scratch_;
     // What the editing operations read of the scene: the view decides link lengths and
     // cloud copies, the mode how deletions and link changes behave.
+    s.graphics = target->graphics;
     s.viewStyle = target->viewStyle;
     s.crossClouds = target->crossClouds;
     s.editMode = target->editMode;

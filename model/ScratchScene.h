@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "d3d8/d3d8.h"
-#include "plugin/EventLog.h"
+#include "model/EventLog.h"
 
 class MoleculeScene;
 

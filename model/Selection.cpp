@@ -4,16 +4,16 @@
 
 #include "model/AtomNode.h"
 #include "model/Charges.h"
+#include "model/LabelBits.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
-#include "plugin/PointerTracker.h"
+#include "model/HostNotifications.h"
+#include "model/EditSettings.h"
 
 namespace {
 
-constexpr int ChargeLabels = 4;
 constexpr D3DCOLORVALUE kHoverTint{127.0f / 255.0f, 127.0f / 255.0f, 127.0f / 255.0f, 1.0f};
 constexpr D3DCOLORVALUE kSelectedTint{127.0f / 255.0f, 102.0f / 255.0f, 0.0f, 1.0f};
 
@@ -45,7 +45,7 @@ void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
     // One link at a time.
     if (AtomNode* other = firstSelectedLink(scene, node)) other->state.linkFlags &= ~NodeFlag::Selected;
     state.linkFlags = (state.linkFlags & ~NodeFlag::Current) | NodeFlag::Selected;
-    const int pending = scene->settings ? scene->settings->settings.pendingLinkOrder : 0;
+    const int pending = scene->settings ? scene->settings->pendingLinkOrder : 0;
     if (pending != 0) {
         setLinkOrder(scene, node, pending, device);
         return;
@@ -57,18 +57,19 @@ void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
 
 void clickAtom(MoleculeScene* scene, AtomNode* node) {
     NodeState& state = node->state;
-    const int chargeMode = scene->settings ? scene->settings->settings.chargeMode : 0;
+    const int chargeMode = scene->settings ? scene->settings->chargeMode : 0;
     if (state.atomFlags & NodeFlag::Selected) {
         state.atomFlags = (state.atomFlags & ~NodeFlag::Selected) | NodeFlag::Current;
         state.material.Emissive = kHoverTint;
         if (--scene->selectedCount == 0) notifyHost(scene, "noselected", "");
-    } else if (chargeMode == 0) {
+    } else if (chargeMode == ChargeMode::None) {
         state.atomFlags |= NodeFlag::Selected;
         state.material.Emissive = kSelectedTint;
         ++scene->selectedCount;
         notifyHost(scene, "selectcharge", "i", chargeSign(node->record.charge));
     }
-    if ((scene->labelFlags & ChargeLabels) && (chargeMode == 1 || chargeMode == 2)) stepCharge(node, chargeMode);
+    if ((scene->labelFlags & LabelBit::Charges) && (chargeMode == ChargeMode::Minus || chargeMode == ChargeMode::Plus))
+        stepCharge(node, chargeMode);
 }
 
 }  // namespace

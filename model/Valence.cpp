@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/TreeWalk.h"
 
 int linkWeight(int order) { return order >= 1 && order <= 3 ? order : 0; }
@@ -36,7 +37,7 @@ int bondCount(AtomNode* node) {
         if (node->record.ringSize != 0 && hasRole(child, RingRole::Start)) {
             if (const AtomNode* next = firstChild(child)) counted = next;
         }
-        if (counted->record.element != 1) units += linkWeight(counted->record.linkOrder);
+        if (counted->record.element != ElementCode::Proton) units += linkWeight(counted->record.linkOrder);
     }
     units += linkWeight(node->record.linkOrder);
     if (node->fusedPartner) units += node->fusedPartner->record.linkOrder;

@@ -15,20 +15,24 @@
 #include "model/Deletion.h"
 #include "model/DeletionPermissions.h"
 #include "model/EditModes.h"
+#include "model/EditSettings.h"
 #include "model/ElementChange.h"
+#include "model/FitFlags.h"
 #include "model/Highlights.h"
+#include "model/LabelBits.h"
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/Selection.h"
+#include "model/ViewStyles.h"
 #include "plugin/CommandArguments.h"
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
+#include "model/HostNotifications.h"
 #include "plugin/HistoryCommands.h"
-#include "plugin/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
 #include "plugin/UnlockedDialog.h"
 #include "render/CloudMeshes.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
 #include "vireo/CComString.h"
 
@@ -97,17 +101,17 @@ const Command kCommands[] = {
     {"settreedata", false, nullptr},
     {"st_up", false, [](CommandContext& c) {
          // A click (no drag) on nothing in select mode clears the selection.
-         if (!c.plugin.tracker.isDragging() && c.scene.editMode == 0 && c.settings().nothingHovered == 1)
+         if (!c.plugin.tracker.isDragging() && c.scene.editMode == EditMode::Select && c.settings().nothingHovered == 1)
              clearHighlights(&c.scene);
          c.scene.pivot = nullptr;
          c.plugin.tracker.release();
      }},
-    {"wireframe", false, [](CommandContext& c) { SetViewStyle(&c.scene, 1); }},
-    {"ballandstics", false, [](CommandContext& c) { SetViewStyle(&c.scene, 2); }},
-    {"fullmodel", false, [](CommandContext& c) { SetViewStyle(&c.scene, 4); }},
-    {"showclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 9); }},
-    {"showcloudsne", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x21); }},
-    {"hideclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, 1); }},
+    {"wireframe", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
+    {"ballandstics", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::BallsAndSticks); }},
+    {"fullmodel", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::FullModel); }},
+    {"showclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Clouds); }},
+    {"showcloudsne", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::CloudsNoSideLobes); }},
+    {"hideclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
     {"selectedatom", false, [](CommandContext& c) {
          if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()), hostDevice());
      }},
@@ -136,42 +140,42 @@ const Command kCommands[] = {
          c.plugin.frozen = 0;
          c.scene.frozen = 0;
      }},
-    {"rtnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 1); }},
+    {"rtnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Rotate); }},
     {"optimize", false, [](CommandContext& c) { optimizeStructure(&c.scene, true); }},
-    {"trnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 2); }},
-    {"bondrtn", false, [](CommandContext& c) { setManipulationMode(&c.scene, 9); }},
-    {"sclmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, 4); }},
-    {"drawnames", false, [](CommandContext& c) { setLabelFlag(c, 2, true); }},
-    {"drawcharges", false, [](CommandContext& c) { setLabelFlag(c, 4, true); }},
-    {"drawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, true); }},
-    {"notdrawnames", false, [](CommandContext& c) { setLabelFlag(c, 2, false); }},
-    {"notdrawcharges", false, [](CommandContext& c) { setLabelFlag(c, 4, false); }},
-    {"notdrawlength", false, [](CommandContext& c) { setLabelFlag(c, 8, false); }},
-    {"addatomsmode", false, [](CommandContext& c) { c.scene.editMode = 1; }},
-    {"selatomsmode", false, [](CommandContext& c) { c.scene.editMode = 0; }},
+    {"trnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Move); }},
+    {"bondrtn", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::TurnLinks); }},
+    {"sclmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Scale); }},
+    {"drawnames", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, true); }},
+    {"drawcharges", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, true); }},
+    {"drawlength", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, true); }},
+    {"notdrawnames", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, false); }},
+    {"notdrawcharges", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, false); }},
+    {"notdrawlength", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, false); }},
+    {"addatomsmode", false, [](CommandContext& c) { c.scene.editMode = EditMode::Add; }},
+    {"selatomsmode", false, [](CommandContext& c) { c.scene.editMode = EditMode::Select; }},
     {"delatomsmode", false, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
     {"setsinglelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
     {"setdoublelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
     {"setnolink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
     {"settroublink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
-    {"setminuscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, 1); }},
-    {"setpluscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, 2); }},
-    {"setnocharge", false, [](CommandContext& c) { c.settings().chargeMode = 0; }},
-    {"fit", false, [](CommandContext& c) { fit(c, 6); }},
-    {"fitnow", false, [](CommandContext& c) { fit(c, 14); }},
+    {"setminuscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
+    {"setpluscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
+    {"setnocharge", false, [](CommandContext& c) { c.settings().chargeMode = ChargeMode::None; }},
+    {"fit", false, [](CommandContext& c) { fit(c, FitFlag::Fit); }},
+    {"fitnow", false, [](CommandContext& c) { fit(c, FitFlag::FitNow); }},
     {"needfilename", false, nullptr},
     {"savevrml", false, nullptr},
     {"saveimage", false, nullptr},
     {"savelib", false, [](CommandContext& c) {
          std::string path;
-         if (askUnlocked(c.plugin, askSavePath, path)) orvex::saveMolecule(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askSavePath, path)) saveMolecule(&c.scene, path.c_str());
      }},
     {"loadxml", false, [](CommandContext& c) {
-         orvex::loadMoleculeXml(&c.scene, c.arg());
+         loadMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
     {"setxml", false, [](CommandContext& c) {
-         orvex::readMoleculeXml(&c.scene, c.arg());
+         readMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
     {"crossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
@@ -179,13 +183,13 @@ const Command kCommands[] = {
     {"loadlib", false, [](CommandContext& c) {
          std::string path;
          if (askUnlocked(c.plugin, askOpenPath, path))
-             recordEdit(c.plugin, [&] { orvex::loadMolecule(&c.scene, path.c_str()); });
+             recordEdit(c.plugin, [&] { loadMolecule(&c.scene, path.c_str()); });
      }},
     {"savemol", false, [](CommandContext& c) {
          std::string path;
-         if (askUnlocked(c.plugin, orvex::askMolfilePath, path)) orvex::exportMolfile(&c.scene, path.c_str());
+         if (askUnlocked(c.plugin, askMolfilePath, path)) exportMolfile(&c.scene, path.c_str());
      }},
-    {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, 0x11); }},
+    {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Effects); }},
     {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},
     {"cycle4", false, [](CommandContext& c) { c.settings().ringSize = 4; }},
     {"cycle5", false, [](CommandContext& c) { c.settings().ringSize = 5; }},
@@ -193,13 +197,13 @@ const Command kCommands[] = {
     {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
     {"setsmiles", false, [](CommandContext& c) {
          // SMILES tells aromatic from aliphatic atoms by case: the text as the host sent it.
-         orvex::importSmiles(&c.scene, c.rawArgument.c_str());
+         importSmiles(&c.scene, c.rawArgument.c_str());
          clearHighlights(&c.scene);
      }},
     {"loadmol", false, [](CommandContext& c) {
          std::string path;
-         if (!orvex::askMolfileOpenPath(path)) return;
-         recordEdit(c.plugin, [&] { orvex::importMolfile(&c.scene, path.c_str()); });
+         if (!askMolfileOpenPath(path)) return;
+         recordEdit(c.plugin, [&] { importMolfile(&c.scene, path.c_str()); });
          clearHighlights(&c.scene);
      }},
     {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},

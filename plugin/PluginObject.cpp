@@ -7,6 +7,7 @@
 #include "plugin/CommandInterface.h"
 #include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
+#include "render/Graphics.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
@@ -44,7 +45,7 @@ void PluginObject::tearDown() {
     scene = nullptr;
     sceneSerial = 0;
     tracker = PointerTracker{};
-    cloudsMarker = CComString();
+    cloudsLoaded = false;
 }
 
 void PluginObject::release() {
@@ -154,10 +155,10 @@ int PluginObject::test_third(std::int32_t, std::int32_t, std::int32_t, bool* han
 void PluginObject::properties_changed(std::int32_t) {
     // The meshes it loads are read by the frame; a host may send the notice from another thread.
     ProcessLockGuard lock;
-    if (cloudsMarker.GetLength() != 0) return;
+    if (cloudsLoaded) return;
     if (owner == nullptr || !owner->has_property("clouds")) return;
     if (owner->get_property("clouds") == nullptr) return;  // the next notice tries again
-    cloudsMarker = CComString("o");
+    cloudsLoaded = true;
     LoadCloudMeshes(scene, owner->get_property("clouds"));
 }
 
@@ -168,7 +169,8 @@ void PluginObject::createScene() {
     scene = new MoleculeScene(device, &tracker);
     sceneSerial = ++lastSceneSerial;
     scene->unitCylinder = CreateUnitCylinder(device);
-    scene->eventSink = this;
+    scene->host = this;
+    scene->graphics = RenderGraphics();
 }
 
 bool PluginObject::drawFrame() {

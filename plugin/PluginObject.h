@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "model/EditHistory.h"
-#include "plugin/PointerTracker.h"
-#include "vireo/CComString.h"
+#include "model/PointerTracker.h"
+#include "model/SceneHost.h"
 #include "vireo/Vireo.h"
 
 class MoleculeScene;
@@ -14,7 +14,8 @@ class PluginObject final : public iplugininstance,
                            public ibaseplugin,
                            public idrawable,
                            public iraytest,
-                           public iproperties {
+                           public iproperties,
+                           public SceneHost {
 public:
     PluginObject();
     PluginObject(const PluginObject&) = delete;
@@ -50,6 +51,10 @@ public:
     // iproperties
     void properties_changed(std::int32_t unused) override;
 
+    // SceneHost
+    ieventsink* hostEvents() const override { return eventSink; }
+    icollisionobject* hostCollisionObject() const override { return hostCollision; }
+
     // Run once by CreateInstance right after construction.
     void createScene();
     // One frame, its device states and the render pass, under the process lock: a frame
@@ -66,7 +71,7 @@ public:
     iobject3d* host3dObject = nullptr;
     MoleculeScene* scene = nullptr;
     std::uint64_t sceneSerial = 0;  // new for every scene made, 0 while there is none
-    CComString cloudsMarker;
+    bool cloudsLoaded = false;  // the meshes load once, from the first "clouds" folder given
     std::uint8_t frozen = 0;
     PointerTracker tracker;
     EditHistory history;

@@ -1,9 +1,11 @@
 #include "render/AtomDrawing.h"
 
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
+#include "model/ViewStyles.h"
 #include "render/Clouds.h"
 #include "render/StickLink.h"
 #include "render/WireLines.h"
@@ -11,7 +13,8 @@
 namespace {
 
 void drawSphere(AtomNode* atom) {
-    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != 41) atom->state.sphere->DrawSubset(0);
+    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != ElementCode::Marker)
+        atom->state.sphere->DrawSubset(0);
 }
 
 }  // namespace
@@ -24,7 +27,7 @@ void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, co
     device->SetTransform(D3DTS_WORLD, &world);
 
     const int style = scene->viewStyle;
-    if (style == 2) {
+    if (style == ViewStyle::BallsAndSticks) {
         if (atom->state.atomFlags & NodeFlag::DeleteMark) {
             D3DMATERIAL8 preview = material;
             preview.Emissive = {76.0f / 255.0f, 178.0f / 255.0f, 1.0f, 1.0f};
@@ -33,13 +36,13 @@ void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, co
         }
         drawSphere(atom);
         DrawStickLink(scene, atom, device);
-    } else if (style & 0x01) {
-        if (style & 0x38) {
+    } else if (style & ViewStyle::WireBit) {
+        if (style & ViewStyle::CloudBits) {
             DrawClouds(scene, atom, device);
         } else {
             DrawWireLines(scene, atom, device);
         }
-    } else if (style == 4) {
+    } else if (style == ViewStyle::FullModel) {
         drawSphere(atom);
     }
 }

@@ -5,8 +5,8 @@
 class AtomNode;
 class MoleculeScene;
 
-// Balls and sticks (2): sphere and stick link, with the deletion preview; wire frame (1):
-// the lines to the children; cloud styles (bit 1 with any of 0x38): the clouds; full
-// model (4): the sphere alone; anything else: nothing. Marker atoms (element 41) and
-// nodes standing for another atom have no sphere.
+// Balls and sticks: sphere and stick link, with the deletion preview; wire frame: the lines
+// to the children; cloud styles (the wire bit with any cloud bit): the clouds; full model:
+// the sphere alone; anything else: nothing. Marker atoms and nodes standing for another
+// atom have no sphere.
 void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, const D3DXMATRIX& world);

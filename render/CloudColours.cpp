@@ -6,8 +6,9 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
+#include "model/ViewStyles.h"
 #include "render/CloudMeshes.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -149,7 +150,7 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
 
     const PolarityRange range = polarityRange(treeRoot(scene, atom));
     const int style = scene ? scene->viewStyle : 0;
-    if ((style & 0x10) && !(range.lo == 0.0f && range.hi == 0.0f)) {
+    if ((style & ViewStyle::PolarityBit) && !(range.lo == 0.0f && range.hi == 0.0f)) {
         const float k = 1.0f / (range.hi - range.lo);
         to.a = (PolarityValue(atom) - range.lo) * k * 0.5f + 0.4f;
         from.a = (PolarityValue(parent) - range.lo) * k * 0.5f + 0.4f;

@@ -7,7 +7,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "render/CloudColours.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 #include "win32/WideText.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "d3d8/d3d8.h"
+#include "model/SceneGraphics.h"
 
 class AtomNode;
 class MoleculeScene;
@@ -34,10 +35,4 @@ void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* 
 // "crossclouds" (1) and "nocrossclouds" (0): remakes and recolours every atom's copies.
 void SetCrossClouds(MoleculeScene* scene, int value);
 
-// The entry numbers the table of SelectCloudMeshes gives, -1 for none.
-struct CloudChoice {
-    int tag = 0;
-    int own = -1;
-    int parentSide = -1;
-};
 CloudChoice ChooseCloudMeshes(int ownBlock, int parentBlock, int crossClouds);

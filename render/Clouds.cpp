@@ -3,8 +3,9 @@
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
+#include "model/ViewStyles.h"
 #include "render/EffectPoints.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -100,7 +101,7 @@ void drawLobes(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, i
     const int kind = atom->record.effectStyle;
     MeshBuffers* uniform = scene->cloudMeshes[kUniformLobe];
 
-    if (order > 1 || (!(scene->viewStyle & 0x20) && shiftKind(kind))) {
+    if (order > 1 || (!(scene->viewStyle & ViewStyle::NoSideLobesBit) && shiftKind(kind))) {
         device->SetMaterial(&kLobeMaterial);
         MeshBuffers* lobe = nullptr;
         if (shiftKind(kind)) {

@@ -5,7 +5,9 @@
 
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/Elements.h"
+#include "model/LabelBits.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "render/LabelText.h"
@@ -13,10 +15,6 @@
 
 namespace {
 
-constexpr int kMarker = 41;
-constexpr int kNameFlag = 2;
-constexpr int kChargeFlag = 4;
-constexpr int kLengthFlag = 8;
 constexpr D3DCOLOR kWhite = 0xFFFFFF;
 constexpr D3DCOLOR kNegative = 0x84D2FE;
 constexpr D3DCOLOR kPositive = 0xFF9E9E;
@@ -100,12 +98,12 @@ void drawLength(MoleculeScene* scene, const AtomNode* atom, Origin o) {
 void DrawAtomLabels(AtomNode* atom, void* context) {
     auto* scene = static_cast<MoleculeScene*>(context);
     if (atom == nullptr || scene == nullptr) return;
-    if (!isIndependentAtom(atom) || atom->record.element == kMarker) return;
+    if (!isIndependentAtom(atom) || atom->record.element == ElementCode::Marker) return;
 
     const int flags = scene->labelFlags;
-    const bool name = (flags & kNameFlag) || atom->nameLabel == 1;
-    const bool charge = (flags & kChargeFlag) || atom->chargeLabel == 1;
-    const bool length = ((flags & kLengthFlag) || atom->lengthLabel == 1) && atom->parent;
+    const bool name = (flags & LabelBit::Names) || atom->nameLabel == 1;
+    const bool charge = (flags & LabelBit::Charges) || atom->chargeLabel == 1;
+    const bool length = ((flags & LabelBit::Lengths) || atom->lengthLabel == 1) && atom->parent;
     if (!name && !charge && !length) return;
 
     const Origin o = screenOrigin();

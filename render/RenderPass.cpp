@@ -9,11 +9,12 @@
 #include "model/MoleculeScene.h"
 #include "model/Picking.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
+#include "model/ViewStyles.h"
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -136,27 +137,6 @@ void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items) {
 
 namespace {
 
-void screenRect(AtomNode* atom, MoleculeScene* scene, const D3DXMATRIX& transform) {
-    CalVector p = atom->state.worldPosition;
-    p.transform(&transform);
-    const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
-
-    RECT& rect = atom->state.screenRect;
-    irenderer* renderer = get_irenderer();
-    icamera* camera = renderer ? renderer->get_camera() : nullptr;
-    if (camera) {
-        _box3d box;
-        box.init(D3DVECTOR{p.x, p.y, p.z}, size);
-        camera->project_box(&box, &rect, 0);
-        if (iviewport* viewport = camera->get_viewport()) viewport->adjust_rect(&rect);
-    }
-    if (atom->state.ringRole == RingRole::Closure) {
-        const int cx = rect.left + (rect.right - rect.left) / 2;
-        const int cy = rect.top + (rect.bottom - rect.top) / 2;
-        rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
-    }
-}
-
 // Nothing changes the scene transform during the walk, and computing it again is idempotent
 // (a drag in progress is shown, one that ended folded, the same way each time): computed
 // once, each atom sees the matrix it would compute itself, without a walk of the whole tree.
@@ -167,22 +147,17 @@ struct ScreenRectWalk {
 
 void screenRectInWalk(AtomNode* atom, void* context) {
     auto* walk = static_cast<ScreenRectWalk*>(context);
-    screenRect(atom, walk->scene, walk->transform);
+    ScreenRectUnder(atom, walk->scene, walk->transform);
 }
 
 }  // namespace
 
-void UpdateScreenRect(AtomNode* atom, void* context) {
-    auto* scene = static_cast<MoleculeScene*>(context);
-    screenRect(atom, scene, SceneTransform(scene));
-}
-
 void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
     float x = 0.0f;
     float y = 0.0f;
-    if (scene->settings) {
-        x = scene->settings->pointerPoint.x;
-        y = scene->settings->pointerPoint.y;
+    if (scene->pointer) {
+        x = scene->pointer->pointerPoint.x;
+        y = scene->pointer->pointerPoint.y;
     }
     int kind = 0;
     AtomNode* found = pickAt(scene, x, y, kind);
@@ -231,7 +206,7 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     CollectDrawItems(scene->root, stack, scene->drawItems);
     SortDrawItems(device, scene->drawItems);
 
-    if ((scene->viewStyle & 0x38) == 0) {
+    if ((scene->viewStyle & ViewStyle::CloudBits) == 0) {
         drawItems(scene, device);
     } else {
         // Depth first, then what lies behind the nearest surfaces, then those surfaces.
@@ -258,6 +233,7 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
         host->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     }
     walkPreOrder(scene->root, DrawAtomLabels, scene);
-    if ((scene->viewStyle & 0x11) == 0x11) walkPreOrder(scene->root, DrawEffectArrows, scene);
+    if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects)
+        walkPreOrder(scene->root, DrawEffectArrows, scene);
     renderer->restore_state(D3DRS_NORMALIZENORMALS);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
-#include "render/DrawItem.h"
+#include "model/DrawItem.h"
 
 class AtomNode;
 class MoleculeScene;
@@ -18,10 +18,6 @@ void CollectDrawItems(AtomNode* atom, ID3DXMatrixStack* stack, std::vector<DrawI
 
 // Far to near from the point the view matrix gives; equal distances keep their order.
 void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items);
-
-// Tree-walk callback; context is the MoleculeScene. A ring-closing node gets a 2 × 2
-// square about the centre of its projected rectangle.
-void UpdateScreenRect(AtomNode* atom, void* scene);
 
 // Moves the highlight to what lies under the pointer (unless frozen), then runs the
 // requested camera fit.

@@ -3,10 +3,11 @@
 #include "d3d8/d3dx8.h"
 #include "geometry/CalQuaternion.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -102,7 +103,7 @@ void DrawStickLink(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* devic
 
     const int order = atom->record.linkOrder;
     drawHalf(scene, device, order, a, mid, u, w);
-    if (atom->record.element == 41) return;
+    if (atom->record.element == ElementCode::Marker) return;
 
     const D3DMATERIAL8 other = linkMaterial(parent->state.material, atom->state.linkFlags);
     device->SetMaterial(&other);

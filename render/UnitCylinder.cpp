@@ -2,7 +2,7 @@
 
 #include "geometry/CalQuaternion.h"
 #include "geometry/CalVector.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

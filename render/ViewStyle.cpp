@@ -11,6 +11,7 @@
 #include "model/BranchHeight.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
+#include "model/ViewStyles.h"
 #include "render/Clouds.h"
 
 namespace {
@@ -152,7 +153,7 @@ int EffectKind(AtomNode* a) {
 
 void SetViewStyle(MoleculeScene* scene, int value) {
     scene->viewStyle = value;
-    if ((value & 0x38) && scene->root) {
+    if ((value & ViewStyle::CloudBits) && scene->root) {
         walkPreOrder(scene->root, storeEffectKind, nullptr);
         walkPreOrder(scene->root, recolourClouds, scene);
     }

@@ -1,11 +1,11 @@
-// How the molecule is shown: wire frame (1), balls and sticks (2), full model (4), the
-// cloud styles (9, 0x21) and the effects style (0x11); and the effect kind of each link.
+// How the molecule is shown (the styles of model/ViewStyles.h), and the effect kind of each
+// link.
 #pragma once
 
 class AtomNode;
 class MoleculeScene;
 
-// Stores the style. Entering a cloud style (any of bits 0x38) recomputes every atom's
+// Stores the style. Entering a cloud style (any cloud bit) recomputes every atom's
 // effect kind and recolours the clouds; every style refits the link lengths (the full
 // model has its own) and refreshes the world positions.
 void SetViewStyle(MoleculeScene* scene, int value);

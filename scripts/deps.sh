@@ -11,7 +11,9 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   # the SMILES corpus test reads the exports back with RDKit; the import benchmark's peers
   python3-rdkit openbabel
   # the window, and its tests on a private X server (real X events, screenshots)
-  qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick)
+  qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick
+  # the include-direction check
+  python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

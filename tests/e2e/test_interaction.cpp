@@ -2,7 +2,6 @@
 // Screen positions come from "getatomkoords"; every run starts from a fresh plug-in, so a
 // script that repeats another's setup sees the same picture.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RunOrvex.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,18 +25,7 @@ struct Pt {
     int x, y;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using runorvex::quote;
 
 // A chain of four carbons, fitted and drawn: a zigzag across the middle of the picture.
 const std::string kChain =
@@ -95,17 +85,13 @@ bool has(const Lines& lines, const std::string& line) {
 
 double spread(const std::vector<Pt>& p) { return std::hypot(p.back().x - p.front().x, p.back().y - p.front().y); }
 
-class Interaction : public ::testing::Test {
+class Interaction : public runorvex::ScratchTest {
 protected:
+    Interaction() : ScratchTest("orvex-interaction") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/orvex-interaction-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ScratchTest::SetUp();
         ASSERT_TRUE(fs::exists(fs::path(ORVEX_RUN_PATH).parent_path() / "liborvex.so"));
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir, error);
     }
 
     // The script's event lines, without the history's counts (tested with the history); a
@@ -113,16 +99,10 @@ protected:
     Lines run(const std::string& text) {
         const fs::path script = dir / "script.txt";
         std::ofstream(script, std::ios::binary) << text;
-        const std::string command = quote(ORVEX_RUN_PATH) + " --clouds none " + quote(script.string()) + " >" +
-                                    quote((dir / "out").string()) + " 2>" + quote((dir / "err").string()) +
-                                    " </dev/null";
-        const int raw = std::system(command.c_str());
-        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        EXPECT_EQ(status, 0) << slurp(dir / "err");
-        Lines lines;
-        std::istringstream out(slurp(dir / "out"));
-        for (std::string line; std::getline(out, line);) lines.push_back(line);
-        return without(lines, "onHistory");
+        const runorvex::Output r =
+            runorvex::runShell(quote(ORVEX_RUN_PATH) + " --clouds none " + quote(script.string()), dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return without(r.lines, "onHistory");
     }
 
     std::vector<Pt> positionsAfter(const std::string& setup, int count) {
@@ -131,8 +111,6 @@ protected:
         p.resize(count, Pt{-1, -1});
         return p;
     }
-
-    fs::path dir;
 };
 
 // ---- add mode ----

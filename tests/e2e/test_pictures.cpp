@@ -2,7 +2,6 @@
 // files it writes read back with libpng and looked at where the plug-in says the atoms are.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/RunOrvex.h"
 
 namespace fs = std::filesystem;
 
@@ -120,18 +121,8 @@ Picture readPng(const fs::path& path) {
     return p;
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using runorvex::quote;
+using runorvex::slurp;
 
 struct RunResult {
     int status = -1;
@@ -159,30 +150,20 @@ const char* const kShowTriad =
     "png triad.png\n"
     "cmd getatomkoords 0\ncmd getatomkoords 1\ncmd getatomkoords 2\ncmd getatomkoords 3\ncmd getatomkoords 4\n";
 
-class Pictures : public ::testing::Test {
+class Pictures : public runorvex::ScratchTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvex-pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
+    Pictures() : ScratchTest("orvex-pictures") {}
 
     // Runs a script with the folder of the test as the current one, so pictures land there.
     RunResult run(const std::string& text, const std::string& name = "script.orvex") {
         const fs::path path = dir / name;
         std::ofstream(path, std::ios::binary) << text;
-        const std::string command = "cd " + quote(dir.string()) + " && " + quote(ORVEX_RUN_PATH) + " " +
-                                    quote(path.string()) + " >out.txt 2>err.txt </dev/null";
-        const int raw = std::system(command.c_str());
+        const runorvex::Output output = runorvex::runShell(
+            "cd " + quote(dir.string()) + " && " + quote(ORVEX_RUN_PATH) + " " + quote(path.string()), dir);
         RunResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.err = slurp(dir / "err.txt");
-        std::istringstream out(slurp(dir / "out.txt"));
-        for (std::string line; std::getline(out, line);) {
+        r.status = output.status;
+        r.err = output.err;
+        for (const std::string& line : output.lines) {
             std::istringstream words(line);
             std::string event;
             Point p;
@@ -192,8 +173,6 @@ protected:
     }
 
     Picture picture(const std::string& name) { return readPng(dir / name); }
-
-    fs::path dir;
 };
 
 struct Example {

@@ -56,7 +56,7 @@ protected:
     // The molecule as the export writes it, without the line that carries the time.
     std::string molecule() {
         std::string text;
-        if (!orvex::molfileText(scene(), "t", text)) return "(empty)";
+        if (!molfileText(scene(), "t", text)) return "(empty)";
         return text.substr(text.find('\n', text.find('\n') + 1));
     }
     // Elements and charge fields in pre-order.
@@ -106,12 +106,12 @@ TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
         {"c1cccc1", nullptr},  // readable; the Kekulisation refuses it
     };
     for (const Bad& bad : cases) {
-        orvex::MoleculeGraph graph;
+        MoleculeGraph graph;
         std::string problem;
-        const bool read = orvex::readSmiles(bad.text, graph, problem);
+        const bool read = readSmiles(bad.text, graph, problem);
         if (!bad.words) {
             EXPECT_TRUE(read) << bad.text;
-            EXPECT_FALSE(orvex::kekulise(graph, problem)) << bad.text;
+            EXPECT_FALSE(kekulise(graph, problem)) << bad.text;
             continue;
         }
         EXPECT_FALSE(read) << bad.text;
@@ -119,17 +119,17 @@ TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
         EXPECT_TRUE(graph.atoms.empty());
     }
     std::string problem;
-    orvex::MoleculeGraph graph;
-    EXPECT_FALSE(orvex::readSmiles(std::string(orvex::MaxSmilesLength + 1, 'C'), graph, problem));
-    EXPECT_FALSE(orvex::readSmiles(std::string(513, 'C'), graph, problem));
+    MoleculeGraph graph;
+    EXPECT_FALSE(readSmiles(std::string(MaxSmilesLength + 1, 'C'), graph, problem));
+    EXPECT_FALSE(readSmiles(std::string(513, 'C'), graph, problem));
     EXPECT_TRUE(has(problem, "more than 512 atoms")) << problem;
 }
 
 TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
-    orvex::MoleculeGraph graph;
+    MoleculeGraph graph;
     std::string problem;
     // Isotope, chirality, class and a title after the blank are read past.
-    ASSERT_TRUE(orvex::readSmiles("  [13CH3][C@@H](O)[NH3+:7]/C=C\\Cl title", graph, problem)) << problem;
+    ASSERT_TRUE(readSmiles("  [13CH3][C@@H](O)[NH3+:7]/C=C\\Cl title", graph, problem)) << problem;
     ASSERT_EQ(graph.atoms.size(), 7u);
     EXPECT_EQ(graph.atoms[0].symbol, "C");
     EXPECT_EQ(graph.atoms[0].hydrogens, 3);
@@ -141,15 +141,15 @@ TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
     EXPECT_EQ(graph.bonds.size(), 6u);
     EXPECT_EQ(graph.bonds[4].order, 2);
 
-    ASSERT_TRUE(orvex::readSmiles("[Fe+++].[O--]", graph, problem) == false);
-    ASSERT_TRUE(orvex::readSmiles("[O--]", graph, problem));
+    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem) == false);
+    ASSERT_TRUE(readSmiles("[O--]", graph, problem));
     EXPECT_EQ(graph.atoms[0].charge, -2);
-    ASSERT_TRUE(orvex::readSmiles("C%10CC%10", graph, problem));
+    ASSERT_TRUE(readSmiles("C%10CC%10", graph, problem));
     EXPECT_EQ(graph.bonds.size(), 3u);
 
     // Pyrrole's [nH] keeps its hydrogen and takes no double bond; pyridine's n takes one.
-    ASSERT_TRUE(orvex::readSmiles("c1cc[nH]c1", graph, problem));
-    ASSERT_TRUE(orvex::kekulise(graph, problem)) << problem;
+    ASSERT_TRUE(readSmiles("c1cc[nH]c1", graph, problem));
+    ASSERT_TRUE(kekulise(graph, problem)) << problem;
     int doubles = 0;
     for (const auto& bond : graph.bonds) doubles += bond.order == 2;
     EXPECT_EQ(doubles, 2);
@@ -171,9 +171,9 @@ const char* const Ethanol =
     "M  END\n";
 
 TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
-    orvex::MoleculeGraph graph;
+    MoleculeGraph graph;
     std::string problem;
-    ASSERT_TRUE(orvex::readMolfile(std::string(Ethanol) + "$$$$\nsecond\n", graph, problem)) << problem;
+    ASSERT_TRUE(readMolfile(std::string(Ethanol) + "$$$$\nsecond\n", graph, problem)) << problem;
     ASSERT_EQ(graph.atoms.size(), 3u);
     EXPECT_EQ(graph.atoms[0].hydrogens, 3);
     EXPECT_EQ(graph.atoms[2].charge, -1);
@@ -182,7 +182,7 @@ TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
     // "M  CHG" replaces the atom block's charges.
     std::string text = Ethanol;
     text.insert(text.find("M  END"), "M  CHG  1   1   1\n");
-    ASSERT_TRUE(orvex::readMolfile(text, graph, problem)) << problem;
+    ASSERT_TRUE(readMolfile(text, graph, problem)) << problem;
     EXPECT_EQ(graph.atoms[0].charge, 1);
     EXPECT_EQ(graph.atoms[2].charge, 0);
 
@@ -191,7 +191,7 @@ TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
         "M  V30 BEGIN CTAB\nM  V30 COUNTS 2 1 0 0 0\nM  V30 BEGIN ATOM\n"
         "M  V30 1 C 0 0 0 0\nM  V30 2 N 1.2 0 0 0 CHG=1 -\nM  V30 MASS=15\nM  V30 END ATOM\n"
         "M  V30 BEGIN BOND\nM  V30 1 3 1 2\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n";
-    ASSERT_TRUE(orvex::readMolfile(v3000, graph, problem)) << problem;
+    ASSERT_TRUE(readMolfile(v3000, graph, problem)) << problem;
     ASSERT_EQ(graph.atoms.size(), 2u);
     EXPECT_EQ(graph.atoms[1].charge, 1);
     EXPECT_EQ(graph.bonds[0].order, 3);
@@ -234,9 +234,9 @@ TEST(MolfileReader, MalformedFilesAreRefusedWithTheirFaultInWords) {
         {v30 + "garbage\n", "must start"},
     };
     for (const auto& bad : cases) {
-        orvex::MoleculeGraph graph;
+        MoleculeGraph graph;
         std::string problem;
-        EXPECT_FALSE(orvex::readMolfile(bad.text, graph, problem)) << bad.text;
+        EXPECT_FALSE(readMolfile(bad.text, graph, problem)) << bad.text;
         EXPECT_TRUE(has(problem, bad.words)) << bad.text << " -> " << problem;
         EXPECT_TRUE(graph.atoms.empty());
     }
@@ -259,7 +259,7 @@ TEST_F(Exchange, AtomsTakeTheCodesTheValenceRulesAccept) {
         {"[H+]", {{1, 0}}},                                          // a lone proton
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(orvex::importSmiles(scene(), c.smiles)) << c.smiles;
+        EXPECT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles;
         const auto all = codes();
         ASSERT_GE(all.size(), c.heavy.size()) << c.smiles;
         // The plan's pre-order puts every atom's hydrogens after it, so the heavy atoms are
@@ -272,7 +272,7 @@ TEST_F(Exchange, AtomsTakeTheCodesTheValenceRulesAccept) {
 }
 
 TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
-    ASSERT_TRUE(orvex::importSmiles(scene(), "CC(=O)O"));
+    ASSERT_TRUE(importSmiles(scene(), "CC(=O)O"));
     const std::string before = molecule();
     const std::size_t nodes = nodesOf(scene()).size();
     const Bad cases[] = {
@@ -292,7 +292,7 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
     };
     for (const Bad& bad : cases) {
         events().clear();
-        EXPECT_FALSE(orvex::importSmiles(scene(), bad.text)) << bad.text;
+        EXPECT_FALSE(importSmiles(scene(), bad.text)) << bad.text;
         ASSERT_EQ(events().size(), 2u) << bad.text;
         EXPECT_EQ(events()[0], "onWarning 6");
         EXPECT_TRUE(has(events()[1], "onImportError ")) << events()[1];
@@ -302,7 +302,7 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
     }
     for (const auto& bad : {std::string("junk"), std::string(Ethanol).substr(0, 120)}) {
         events().clear();
-        EXPECT_FALSE(orvex::importMolfileText(scene(), bad));
+        EXPECT_FALSE(importMolfileText(scene(), bad));
         EXPECT_EQ(events().size(), 2u);
         EXPECT_EQ(molecule(), before);
     }
@@ -311,17 +311,17 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
 // A plan that an operation still refuses (here a hydrogen with two links, which the plan's
 // checks would not let through): the trial is thrown away unseen, the molecule stays.
 TEST_F(Exchange, AStructureTheOperationsRefuseIsNotHalfBuilt) {
-    ASSERT_TRUE(orvex::importSmiles(scene(), "CO"));
+    ASSERT_TRUE(importSmiles(scene(), "CO"));
     const std::string before = molecule();
     AtomNode* oldRoot = scene()->root;
-    orvex::StructurePlan plan;
+    StructurePlan plan;
     plan.atoms = {{0, 0, "atom 1 (H)"}, {5, 0, "atom 2 (C)"}, {5, 0, "atom 3 (C)"}};
-    plan.steps = {{orvex::PlanStep::Kind::Atom, 0, -1, 1, -1},
-                  {orvex::PlanStep::Kind::Atom, 1, 0, 1, -1},
-                  {orvex::PlanStep::Kind::Atom, 2, 0, 1, -1}};
+    plan.steps = {{PlanStep::Kind::Atom, 0, -1, 1, -1},
+                  {PlanStep::Kind::Atom, 1, 0, 1, -1},
+                  {PlanStep::Kind::Atom, 2, 0, 1, -1}};
     events().clear();
     std::string problem;
-    EXPECT_FALSE(orvex::replaceWithPlan(scene(), plan, problem));
+    EXPECT_FALSE(replaceWithPlan(scene(), plan, problem));
     EXPECT_EQ(problem, "the valence rules refuse atom 1 (H)");
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(scene()->root, oldRoot);
@@ -330,9 +330,9 @@ TEST_F(Exchange, AStructureTheOperationsRefuseIsNotHalfBuilt) {
 }
 
 TEST_F(Exchange, AReplacementSendsTheUsualEvents) {
-    ASSERT_TRUE(orvex::importSmiles(scene(), "C"));
+    ASSERT_TRUE(importSmiles(scene(), "C"));
     events().clear();
-    ASSERT_TRUE(orvex::importSmiles(scene(), "CO"));
+    ASSERT_TRUE(importSmiles(scene(), "CO"));
     // The old methane goes, then the new atoms come as hand-built ones would.
     ASSERT_GE(events().size(), 4u);
     EXPECT_EQ(events()[0], "delroot");

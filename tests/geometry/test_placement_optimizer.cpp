@@ -24,7 +24,7 @@
 #include "model/AtomNode.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "tests/plugin/PluginFixture.h"
 
 namespace {

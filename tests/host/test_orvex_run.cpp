@@ -2,7 +2,6 @@
 // against liborvex.so beside orvex-run when it has been built.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,47 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "support/RunOrvex.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-    std::vector<std::string> lines;  // standard output, line by line
-};
+using Result = runorvex::Output;
+using runorvex::quote;
+using runorvex::slurp;
+using runorvex::splitLines;
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class OrvexRun : public ::testing::Test {
+class OrvexRun : public runorvex::ScratchTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvex-run-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
+    OrvexRun() : ScratchTest("orvex-run-test") {}
 
     fs::path script(const std::string& text, const std::string& name = "script.txt") {
         const fs::path path = dir / name;
@@ -62,17 +34,11 @@ protected:
     // Runs orvex-run with the arguments; env is put before the command as NAME=VALUE words;
     // cwd, when given, is the folder it runs in.
     Result run(const std::vector<std::string>& args, const std::string& env = "", const fs::path& cwd = {}) {
-        std::string command = cwd.empty() ? std::string() : "cd " + quote(cwd.string()) + " && ";
+        std::string command;
+        if (!cwd.empty()) command.append("cd ").append(quote(cwd.string())).append(" && ");
         command += env + " " + quote(ORVEX_RUN_PATH);
-        for (const std::string& a : args) command += " " + quote(a);
-        command += " >" + quote((dir / "out").string()) + " 2>" + quote((dir / "err").string()) + " </dev/null";
-        Result r;
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "out");
-        r.err = slurp(dir / "err");
-        r.lines = splitLines(r.out);
-        return r;
+        for (const std::string& a : args) command.append(" ").append(quote(a));
+        return runorvex::runShell(command, dir);
     }
 
     Result runFake(const std::string& text, std::vector<std::string> options = {}, const std::string& env = "",
@@ -86,8 +52,6 @@ protected:
         if (r.lines.size() < 2) return {};
         return std::vector<std::string>(r.lines.begin() + 2, r.lines.end());
     }
-
-    fs::path dir;
 };
 
 using Lines = std::vector<std::string>;

@@ -42,12 +42,10 @@
 #include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 #include "render/ViewStyle.h"
 
 namespace fs = std::filesystem;
-using orvex::FileNodeRecord;
-using orvex::FileRecordSize;
 using Bytes = std::vector<unsigned char>;
 using Events = std::vector<std::string>;
 
@@ -173,7 +171,7 @@ protected:
     Bytes saved() {
         const fs::path probe = folder / "probe.ovx";
         fs::remove(probe);
-        orvex::saveMolecule(scene(), probe.c_str());
+        saveMolecule(scene(), probe.c_str());
         Bytes bytes = readFile(probe);
         fs::remove(probe);
         return bytes;
@@ -182,7 +180,7 @@ protected:
     // Loads a file of the resource root by its relative name; the events of the load only.
     Events load(const std::string& name) {
         events().clear();
-        orvex::loadMolecule(scene(), name.c_str());
+        loadMolecule(scene(), name.c_str());
         return events();
     }
 
@@ -210,7 +208,7 @@ TEST_F(MoleculeFiles, OneCarbonIsOneRecord) {
 }
 
 TEST_F(MoleculeFiles, AnEmptyMoleculeWritesNoFile) {
-    orvex::saveMolecule(scene(), path("empty.ovx").c_str());
+    saveMolecule(scene(), path("empty.ovx").c_str());
     EXPECT_FALSE(fs::exists(folder / "empty.ovx"));
     EXPECT_TRUE(events().empty());
 }
@@ -383,19 +381,19 @@ TEST_F(MoleculeFiles, SaveLoadSaveGivesTheSameBytes) {
         Build b{other.object->scene};
         molecule.make(b);
         const fs::path file = folder / "corpus.ovx";
-        orvex::saveMolecule(b.scene, file.c_str());
+        saveMolecule(b.scene, file.c_str());
         const Bytes first = readFile(file);
         ASSERT_FALSE(first.empty());
 
         other.sink.events.clear();
-        orvex::loadMolecule(b.scene, "corpus.ovx");
+        loadMolecule(b.scene, "corpus.ovx");
         const Events& loaded = other.sink.events;
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), CannotRead), 0);
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), "onWarning 0"), 0);
         for (AtomNode* node : preOrder(b.scene))
             for (AtomNode* child : node->children) EXPECT_NE(child, nullptr);
 
-        orvex::saveMolecule(b.scene, file.c_str());
+        saveMolecule(b.scene, file.c_str());
         const Bytes again = readFile(file);
         EXPECT_TRUE(again == first) << firstDifference(again, first);
         EXPECT_EQ(b.scene->loading, 0);
@@ -438,13 +436,13 @@ TEST_F(MoleculeFiles, LoadingARingSendsTheRingBuildersEventsThenTheStoredOrders)
 TEST_F(MoleculeFiles, TheLoadlibDialogPathIsServedOutsideTheResourceRoot) {
     build().atom(nullptr, N);
     const fs::path elsewhere = fs::temp_directory_path() / ("orvex-elsewhere-" + std::to_string(getpid()) + ".ovx");
-    orvex::saveMolecule(scene(), elsewhere.c_str());
+    saveMolecule(scene(), elsewhere.c_str());
     deleteAtom(scene(), scene()->root, device());
 
     vireo::Engine::instance().dialogs().queueAnswer(elsewhere.string());
     std::string chosen;
     ASSERT_TRUE(askOpenPath(chosen));
-    orvex::loadMolecule(scene(), chosen.c_str());
+    loadMolecule(scene(), chosen.c_str());
     fs::remove(elsewhere);
     ASSERT_NE(scene()->root, nullptr);
     EXPECT_EQ(scene()->root->record.element, N);
@@ -475,7 +473,7 @@ TEST_F(MoleculeFiles, ADeviceIsNeitherReadNorReplaced) {
     const DeviceRun run = withPrivateDevice(folder, [&](const fs::path& node) {
         vireo::Engine::instance().resources().approve(node.string());
         bool ok = load(node.string()) == Events{CannotRead} && saved() == before;
-        for (auto save : {orvex::saveMolecule, orvex::exportMolfile}) {
+        for (auto save : {saveMolecule, exportMolfile}) {
             events().clear();
             save(scene(), node.c_str());
             struct stat info {};
@@ -494,7 +492,7 @@ TEST_F(MoleculeFiles, SavesRefuseAnythingButAWritableFileAndFollowLinks) {
         const char* name;
         void (*save)(MoleculeScene*, const char*);
     };
-    for (const Saver saver : {Saver{"savelib", orvex::saveMolecule}, Saver{"savemol", orvex::exportMolfile}}) {
+    for (const Saver saver : {Saver{"savelib", saveMolecule}, Saver{"savemol", exportMolfile}}) {
         SCOPED_TRACE(saver.name);
         const fs::path dir = folder / saver.name;
         fs::create_directory(dir);
@@ -531,7 +529,7 @@ TEST_F(MoleculeFiles, SavesRefuseAnythingButAWritableFileAndFollowLinks) {
         EXPECT_EQ(fs::read_symlink(dir / "link"), elsewhere / "target");
         const Bytes written = readFile(elsewhere / "target");
         EXPECT_NE(written, oldBytes);
-        if (saver.save == orvex::saveMolecule) {
+        if (saver.save == saveMolecule) {
             EXPECT_EQ(written, saved());
         }
         EXPECT_EQ(fs::status(elsewhere / "target").permissions(), fs::perms(0640));
@@ -668,18 +666,18 @@ TEST_F(MoleculeFiles, FilesBeyondTheSizeAndDepthLimitsAreRefused) {
         visit(0);
         return bytesOf(records);
     };
-    orvex::MoleculeFilePlan plan;
-    const Bytes deepest = chain(orvex::MaxFileDepth);
-    EXPECT_TRUE(orvex::planMoleculeFile(deepest.data(), deepest.size(), plan));
-    EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(orvex::MaxFileDepth));
-    const Bytes largest = tree(static_cast<int>(orvex::MaxFileRecords));
-    EXPECT_TRUE(orvex::planMoleculeFile(largest.data(), largest.size(), plan));
-    EXPECT_EQ(plan.nodes.size(), orvex::MaxFileRecords);
+    MoleculeFilePlan plan;
+    const Bytes deepest = chain(MaxFileDepth);
+    EXPECT_TRUE(planMoleculeFile(deepest.data(), deepest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), static_cast<std::size_t>(MaxFileDepth));
+    const Bytes largest = tree(static_cast<int>(MaxFileRecords));
+    EXPECT_TRUE(planMoleculeFile(largest.data(), largest.size(), plan));
+    EXPECT_EQ(plan.nodes.size(), MaxFileRecords);
 
     build().atom(nullptr, N);
     const Bytes before = saved();
-    EXPECT_EQ(loadBytes(chain(orvex::MaxFileDepth + 1)), Events{CannotRead});
-    EXPECT_EQ(loadBytes(tree(static_cast<int>(orvex::MaxFileRecords) + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(chain(MaxFileDepth + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(tree(static_cast<int>(MaxFileRecords) + 1)), Events{CannotRead});
     EXPECT_EQ(saved(), before);
 }
 
@@ -711,7 +709,7 @@ TEST_F(MoleculeFiles, AMoleculeTheValenceRulesRefuseLeavesTheOldOneExactly) {
 TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     build().atom(nullptr, C);
     const fs::path target = folder / "kept.ovx";
-    orvex::saveMolecule(scene(), target.c_str());
+    saveMolecule(scene(), target.c_str());
     const Bytes old = readFile(target);
     ASSERT_EQ(old.size(), 68u);
     build().hydrogens(scene()->root, 4);
@@ -724,7 +722,7 @@ TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     events().clear();
-    orvex::saveMolecule(scene(), target.c_str());
+    saveMolecule(scene(), target.c_str());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -739,7 +737,7 @@ TEST_F(MoleculeFiles, AFolderThatTakesNoFileSaysSo) {
     for (const fs::path& target : {folder / "no-such-folder" / "a.ovx", folder / "taken.ovx"}) {
         SCOPED_TRACE(target.string());
         events().clear();
-        orvex::saveMolecule(scene(), target.c_str());
+        saveMolecule(scene(), target.c_str());
         EXPECT_EQ(events(), Events{CannotRead});
     }
     EXPECT_TRUE(fs::is_directory(folder / "taken.ovx"));
@@ -755,7 +753,7 @@ protected:
     Events setxml(std::string text) {
         for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         events().clear();
-        EXPECT_TRUE(orvex::readMoleculeXml(scene(), text.c_str()));
+        EXPECT_TRUE(readMoleculeXml(scene(), text.c_str()));
         return events();
     }
     AtomNode* root() { return scene()->root; }
@@ -922,8 +920,8 @@ TEST_F(MoleculeXml, ATextBeyondTheBoundKeepsTheOldMolecule) {
     EXPECT_EQ(std::count(built.begin(), built.end(), CannotRead), 0);
     const Bytes largest = saved();
     EXPECT_EQ(largest.size(), 511 * FileRecordSize);
-    orvex::MoleculeFilePlan plan;
-    EXPECT_TRUE(orvex::planMoleculeFile(largest.data(), largest.size(), plan));
+    MoleculeFilePlan plan;
+    EXPECT_TRUE(planMoleculeFile(largest.data(), largest.size(), plan));
 
     // Only an element's first 64 attributes are read.
     const auto withPadding = [](int count) {
@@ -943,7 +941,7 @@ TEST_F(MoleculeFiles, TheEditorStopsAtTheBoundTheLoaderAccepts) {
     scene()->loading = 1;
     Build b = build();
     AtomNode* atom = b.atom(nullptr, C);
-    while (orvex::MaxLoadedAtoms - static_cast<std::size_t>(preOrder(scene()).size()) >= 2) {
+    while (MaxLoadedAtoms - static_cast<std::size_t>(preOrder(scene()).size()) >= 2) {
         b.atom(atom, H);
         atom = b.atom(atom, C);
     }
@@ -961,8 +959,8 @@ TEST_F(MoleculeFiles, TheEditorStopsAtTheBoundTheLoaderAccepts) {
     scene()->loading = 0;
 
     const Bytes file = saved();
-    orvex::MoleculeFilePlan plan;
-    EXPECT_TRUE(orvex::planMoleculeFile(file.data(), file.size(), plan));
+    MoleculeFilePlan plan;
+    EXPECT_TRUE(planMoleculeFile(file.data(), file.size(), plan));
 }
 
 
@@ -987,7 +985,7 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     std::ofstream(folder / "empty.xml");
 
     events().clear();
-    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "mol.xml"));
+    EXPECT_TRUE(loadMoleculeXml(scene(), "mol.xml"));
     ASSERT_NE(root(), nullptr);
     EXPECT_EQ(root()->record.element, O);  // "Type" is not "type"
     ASSERT_EQ(root()->children.size(), 1u);
@@ -997,7 +995,7 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     // which is a reader error, so the molecule stays.
     const Bytes before = saved();
     events().clear();
-    EXPECT_TRUE(orvex::loadMoleculeXml(scene(), "case.xml"));
+    EXPECT_TRUE(loadMoleculeXml(scene(), "case.xml"));
     EXPECT_EQ(events(), Events{CannotRead});
     EXPECT_EQ(saved(), before);
 
@@ -1007,7 +1005,7 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
                                     path("mol.xml"), std::string("sub/../../outside.xml")}) {
         SCOPED_TRACE(name);
         events().clear();
-        EXPECT_FALSE(orvex::loadMoleculeXml(scene(), name.c_str()));
+        EXPECT_FALSE(loadMoleculeXml(scene(), name.c_str()));
         EXPECT_EQ(events(), Events{CannotRead});
     }
     EXPECT_EQ(saved(), before);
@@ -1091,7 +1089,7 @@ class MolfileExport : public MoleculeFiles {
 protected:
     Molfile exported() {
         std::string text;
-        EXPECT_TRUE(orvex::molfileText(scene(), "test", text));
+        EXPECT_TRUE(molfileText(scene(), "test", text));
         return parseMolfile(text);
     }
     // What the length labels show for a bond: from the atoms' sizes, shorter on a ring and
@@ -1292,7 +1290,7 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     auto& dialogs = vireo::Engine::instance().dialogs();
     dialogs.queueAnswer(path("out.mol"));
     std::string chosen;
-    ASSERT_TRUE(orvex::askMolfilePath(chosen));
+    ASSERT_TRUE(askMolfilePath(chosen));
     EXPECT_EQ(chosen, path("out.mol"));
     const auto& request = dialogs.last();
     ASSERT_TRUE(request.has_value());
@@ -1305,16 +1303,16 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     EXPECT_EQ(request->maxFile, 260u);
     EXPECT_EQ(request->maxFileTitle, 260u);
     dialogs.queueCancel();
-    EXPECT_FALSE(orvex::askMolfilePath(chosen));
+    EXPECT_FALSE(askMolfilePath(chosen));
 
     // An empty molecule writes nothing.
-    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    exportMolfile(scene(), path("out.mol").c_str());
     EXPECT_FALSE(fs::exists(folder / "out.mol"));
 
     Build b = build();
     benzene(b);
     events().clear();
-    orvex::exportMolfile(scene(), path("out.mol").c_str());
+    exportMolfile(scene(), path("out.mol").c_str());
     EXPECT_TRUE(events().empty());
     const Bytes written = readFile(folder / "out.mol");
     const Molfile mol = parseMolfile(std::string(written.begin(), written.end()));
@@ -1323,7 +1321,7 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     EXPECT_EQ(mol.lines[1].substr(20), "3D");
     EXPECT_EQ(mol.atoms.size(), 12u);
 
-    orvex::exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
+    exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
     EXPECT_EQ(events(), Events{CannotRead});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-using orvex::XmlReader;
-
 namespace {
 
 struct Node {

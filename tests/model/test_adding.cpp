@@ -14,7 +14,7 @@
 #include "model/NodeFlags.h"
 #include "model/RingRole.h"
 #include "model/TreeWalk.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "render/AtomSphere.h"
 #include "tests/plugin/PluginFixture.h"
 

@@ -23,7 +23,7 @@
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "plugin/CommandArguments.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "vireo/Vireo.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -161,7 +161,7 @@ public:
     std::string saved() {
         const fs::path file = folder / "saved.ovx";
         fs::remove(file);
-        orvex::saveMolecule(scene, file.string().c_str());
+        saveMolecule(scene, file.string().c_str());
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -312,7 +312,7 @@ TEST_F(History, EveryKindOfEditIsUndoneAndRedoneExactly) {
         {"setsmiles", nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }},
         {"loadmol",
          // The molecule as another program would hand it back: its molfile export.
-         [](History& t) { orvex::exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
+         [](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
          [](History& t) {
              engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
              t.cmd("loadmol");

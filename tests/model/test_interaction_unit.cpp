@@ -25,7 +25,7 @@
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/RenderPass.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "ModelFixtures.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
-#include "render/MeshBuffers.h"
+#include "model/PointerTracker.h"
+#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 // This executable supplies its own get_irenderer and get_iobjslib. They take precedence over
@@ -128,7 +128,8 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
     EXPECT_TRUE(scene.drawItems.empty());
     EXPECT_EQ(scene.root, nullptr);
     EXPECT_EQ(scene.hovered, nullptr);
-    EXPECT_EQ(scene.settings, &tracker);
+    EXPECT_EQ(scene.pointer, &tracker);
+    EXPECT_EQ(scene.settings, &tracker.settings);
     EXPECT_EQ(scene.loading, 0);
     EXPECT_EQ(scene.frozen, 0);
     EXPECT_TRUE(isIdentity(scene.lastSceneTransform));
@@ -154,7 +155,7 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
     EXPECT_EQ(scene.labelFlags, 1);
     EXPECT_EQ(scene.selectedCount, 0);
     for (MeshBuffers* mesh : scene.cloudMeshes) EXPECT_EQ(mesh, nullptr);
-    EXPECT_EQ(scene.eventSink, nullptr);
+    EXPECT_EQ(scene.host, nullptr);
     EXPECT_FLOAT_EQ(scene.centreOffset.z, 0.0f);
 }
 

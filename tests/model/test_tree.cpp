@@ -8,7 +8,7 @@
 #include "model/BranchHeight.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 
 namespace {
 

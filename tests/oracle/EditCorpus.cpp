@@ -18,7 +18,7 @@
 #include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 #include "tests/oracle/ReferenceOptimizer.h"
 
 // The linker sends every call of optimizeStructure here; __real_ is the fast pass.

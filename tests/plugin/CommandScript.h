@@ -29,7 +29,7 @@
 #include "model/RingRole.h"
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "vireo/Vireo.h"
 

@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "model/MoleculeScene.h"
 #include "plugin/CommandArguments.h"
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 TEST(CommandArguments, PairsAndNumbersReadAsTheCLibraryDoes) {
     struct PairCase {

@@ -109,16 +109,16 @@ TEST(PluginObject, CloudsPropertyIsHandedOverOnceAfterTheOwner) {
     ASSERT_TRUE(f.instance->query_interface(IID_iproperties, reinterpret_cast<void**>(&properties)));
     FakeOwner owner;
     properties->properties_changed(0);  // no owner yet
-    EXPECT_EQ(f.object->cloudsMarker.GetLength(), 0);
+    EXPECT_FALSE(f.object->cloudsLoaded);
 
     f.instance->set_owner(&owner);
     owner.value = nullptr;
     properties->properties_changed(0);
-    EXPECT_EQ(f.object->cloudsMarker.GetLength(), 0);  // tried, retried next time
+    EXPECT_FALSE(f.object->cloudsLoaded);  // tried, retried next time
 
     owner.value = u"/tmp/clouds/";
     properties->properties_changed(0);
-    EXPECT_STREQ(f.object->cloudsMarker.c_str(), "o");
+    EXPECT_TRUE(f.object->cloudsLoaded);
     const int asked = owner.hasCalls + owner.getCalls;
     properties->properties_changed(0);
     properties->properties_changed(0);

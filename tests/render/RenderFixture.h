@@ -13,8 +13,9 @@
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
-#include "plugin/PointerTracker.h"
-#include "render/MeshBuffers.h"
+#include "model/PointerTracker.h"
+#include "model/MeshBuffers.h"
+#include "render/Graphics.h"
 #include "render/RenderPass.h"
 #include "render/UnitCylinder.h"
 
@@ -44,12 +45,16 @@ public:
     bool failAmbientRead = false;
 };
 
-class RenderTest : public ::testing::Test {
+// A scene on the recording device Device (the probe device, or one that notes more), the
+// engine's current device for the test.
+template <class Device>
+class SceneOnDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         engine().reset();
         engine().setDevice(&device);
         scene = new MoleculeScene(&device, &tracker);
+        scene->graphics = RenderGraphics();
         scene->unitCylinder = CreateUnitCylinder(&device);
         device.scene = scene;
     }
@@ -68,6 +73,13 @@ protected:
         return atom;
     }
 
+    Device device;
+    PointerTracker tracker;
+    MoleculeScene* scene = nullptr;
+};
+
+class RenderTest : public SceneOnDevice<ProbeDevice> {
+protected:
     // One frame as the host frames it (the renderer sets the view), with only the render
     // pass's own calls recorded.
     void frame() {
@@ -82,10 +94,6 @@ protected:
         device.clearCalls();
         device.passAtMaterial.clear();
     }
-
-    ProbeDevice device;
-    PointerTracker tracker;
-    MoleculeScene* scene = nullptr;
 };
 
 inline std::vector<std::string> callNames(const vireo::RecordingDevice& device) {

@@ -7,7 +7,7 @@
 #include "RenderFixture.h"
 #include "model/Hover.h"
 #include "model/NodeFlags.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "RenderFixture.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 
 namespace {
 

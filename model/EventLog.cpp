@@ -1,8 +1,8 @@
-#include "plugin/EventLog.h"
+#include "model/EventLog.h"
 
 #include <cstdarg>
 
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugin/PointerTracker.h"
+#include "model/PointerTracker.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "render/MeshBuffers.h"
+#include "model/MeshBuffers.h"
 
 #include "vireo/Vireo.h"
 

@@ -1,10 +1,11 @@
-#include "plugin/HostNotifications.h"
+#include "model/HostNotifications.h"
 
 #include <cstdarg>
 
 #include "model/MoleculeScene.h"
-#include "plugin/EventLog.h"
-#include "plugin/PluginObject.h"
+#include "model/EventLog.h"
+#include "model/SceneHost.h"
+#include "vireo/Vireo.h"
 
 bool eventGate = true;
 
@@ -17,10 +18,10 @@ void notifyHost(MoleculeScene* scene, const char* name, const char* format, ...)
         va_end(arguments);
         return;
     }
-    PluginObject* object = scene->eventSink;
-    if (object == nullptr || object->eventSink == nullptr) return;
+    ieventsink* sink = scene->host ? scene->host->hostEvents() : nullptr;
+    if (sink == nullptr) return;
     va_list arguments;
     va_start(arguments, format);
-    object->eventSink->post_event(name, format, arguments);
+    sink->post_event(name, format, arguments);
     va_end(arguments);
 }

@@ -1,12 +1,14 @@
-#include "render/SceneTransform.h"
+#include "geometry/SceneTransform.h"
 
 #include <algorithm>
 
+#include "geometry/ManipulationModes.h"
 #include "model/AtomNode.h"
+#include "model/FitFlags.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "plugin/PluginObject.h"
-#include "plugin/PointerTracker.h"
+#include "model/SceneHost.h"
+#include "model/PointerTracker.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -39,18 +41,19 @@ void uniteRect(AtomNode* atom, void* context) {
 
 D3DXQUATERNION dragRotation(const MoleculeScene* scene) {
     D3DXQUATERNION q{0.0f, 0.0f, 0.0f, 1.0f};
-    if (scene->eventSink && scene->eventSink->hostCollision) scene->eventSink->hostCollision->get_rotation(&q);
+    icollisionobject* collision = scene->host ? scene->host->hostCollisionObject() : nullptr;
+    if (collision) collision->get_rotation(&q);
     return q;
 }
 
 void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
     const int mode = scene->manipulationMode;
-    if ((mode & 1) && scene->pivot == nullptr) {
+    if ((mode & ManipulationMode::Rotate) && scene->pivot == nullptr) {
         const D3DXQUATERNION q = dragRotation(scene);
         D3DXMATRIX turn;
         D3DXMatrixRotationQuaternion(&turn, &q);
         D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &turn);
-    } else if (mode == 4) {
+    } else if (mode == ManipulationMode::Scale) {
         const int d = tracker.dragPixelsY();
         double step = d < 0 ? 1.0 - 0.01 * d : 1.0 - d * 0.0014285714285714286;
         // Bounded below so that a long downward drag never collapses or mirrors the picture.
@@ -61,7 +64,7 @@ void showDrag(MoleculeScene* scene, const PointerTracker& tracker) {
         const float s = static_cast<float>(step);
         D3DXMatrixScaling(&scaling, s, s, s);
         D3DXMatrixMultiply(&scene->currentRotation, &scene->savedRotation, &scaling);
-    } else if (mode == 2) {
+    } else if (mode == ManipulationMode::Move) {
         if (scene->zoom > 0.0f) {
             const float perPixel = (1.0f / scene->zoom) * 0.025f;
             scene->panDrag.x = static_cast<float>(tracker.dragPixelsX()) * perPixel;
@@ -83,7 +86,7 @@ void foldDrag(MoleculeScene* scene) {
 }  // namespace
 
 D3DXMATRIX SceneTransform(MoleculeScene* scene) {
-    const PointerTracker* tracker = scene->settings;
+    const PointerTracker* tracker = scene->pointer;
     if (tracker && tracker->isDragging()) {
         showDrag(scene, *tracker);
     } else {
@@ -118,7 +121,7 @@ RECT MoleculeScreenRect(MoleculeScene* scene) {
 }
 
 void FitCamera(MoleculeScene* scene) {
-    if ((scene->fitFlags & 4) == 0) return;
+    if ((scene->fitFlags & FitFlag::Requested) == 0) return;
     float width = 550.0f;
     float height = 400.0f;
     if (irenderer* renderer = get_irenderer()) {
@@ -138,7 +141,33 @@ void FitCamera(MoleculeScene* scene) {
         const float f = w / h > (width + 25.0f) / (height + 25.0f) ? width / w : height / h;
         zoom = f * 0.8333333f * scene->zoom;
     }
-    scene->fitFlags &= ~(2 | 4 | 8);
+    scene->fitFlags &= ~(FitFlag::Companion | FitFlag::Requested | FitFlag::NowCompanion);
     scene->zoom = zoom;
     scene->pan = CalVector(0.0f, 0.0f, 50.0f);
+}
+
+void ScreenRectUnder(AtomNode* atom, MoleculeScene* scene, const D3DXMATRIX& transform) {
+    CalVector p = atom->state.worldPosition;
+    p.transform(&transform);
+    const float size = static_cast<float>(scene->zoom * scene->effectiveScale * atom->state.size);
+
+    RECT& rect = atom->state.screenRect;
+    irenderer* renderer = get_irenderer();
+    icamera* camera = renderer ? renderer->get_camera() : nullptr;
+    if (camera) {
+        _box3d box;
+        box.init(D3DVECTOR{p.x, p.y, p.z}, size);
+        camera->project_box(&box, &rect, 0);
+        if (iviewport* viewport = camera->get_viewport()) viewport->adjust_rect(&rect);
+    }
+    if (atom->state.ringRole == RingRole::Closure) {
+        const int cx = rect.left + (rect.right - rect.left) / 2;
+        const int cy = rect.top + (rect.bottom - rect.top) / 2;
+        rect = RECT{cx - 1, cy - 1, cx + 1, cy + 1};
+    }
+}
+
+void UpdateScreenRect(AtomNode* atom, void* context) {
+    auto* scene = static_cast<MoleculeScene*>(context);
+    ScreenRectUnder(atom, scene, SceneTransform(scene));
 }

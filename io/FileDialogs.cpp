@@ -1,4 +1,4 @@
-#include "plugin/FileDialogs.h"
+#include "io/FileDialogs.h"
 
 #include <vector>
 

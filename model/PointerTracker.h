@@ -4,13 +4,7 @@
 #include <cstdint>
 
 #include "geometry/CalVector.h"
-
-struct EditSettings {
-    std::int32_t chargeMode = 0;         // 0 none, 1 minus, 2 plus
-    std::int32_t pendingLinkOrder = 1;   // 0 none, 1..3
-    std::int32_t ringSize = 0;           // 0 none, 3..6
-    std::uint8_t nothingHovered = 0;     // 1 when the last click found nothing under the pointer
-};
+#include "model/EditSettings.h"
 
 class PointerTracker {
 public:
