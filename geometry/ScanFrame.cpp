@@ -63,6 +63,80 @@ void distancesFrom(float px, float py, float pz, const float* x, const float* y,
 }
 #endif
 
+// From one atom to a run of turned atoms given as [atom][x, y, z][lane], out as [atom][lane]:
+// the same arithmetic as distanceRun, lane by lane.
+template <int Lanes>
+__attribute__((always_inline)) inline void crossRun(float px, float py, float pz, const float* __restrict s,
+                                                    float* __restrict out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float* q = s + i * 3 * Lanes;
+        for (int k = 0; k < Lanes; ++k) {
+            const double dx = px - q[k], dy = py - q[Lanes + k], dz = pz - q[2 * Lanes + k];
+            out[i * Lanes + k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    }
+}
+
+template <int Lanes>
+void crossNarrow(float px, float py, float pz, const float* s, float* out, int count) {
+    crossRun<Lanes>(px, py, pz, s, out, count);
+}
+
+#if defined(__x86_64__)
+template <int Lanes>
+__attribute__((target("avx2"))) void crossWide(float px, float py, float pz, const float* s, float* out, int count) {
+    crossRun<Lanes>(px, py, pz, s, out, count);
+}
+#endif
+
+// From one turned atom to the turned atoms after it, lane against lane; both given as
+// [atom][x, y, z][lane], out as [atom][lane].
+template <int Lanes>
+__attribute__((always_inline)) inline void pairRun(const float* __restrict p, const float* __restrict s,
+                                                   float* __restrict out, int count) {
+    for (int j = 0; j < count; ++j) {
+        const float* q = s + j * 3 * Lanes;
+        for (int k = 0; k < Lanes; ++k) {
+            const double dx = p[k] - q[k], dy = p[Lanes + k] - q[Lanes + k], dz = p[2 * Lanes + k] - q[2 * Lanes + k];
+            out[j * Lanes + k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    }
+}
+
+template <int Lanes>
+void pairNarrow(const float* p, const float* s, float* out, int count) {
+    pairRun<Lanes>(p, s, out, count);
+}
+
+#if defined(__x86_64__)
+template <int Lanes>
+__attribute__((target("avx2"))) void pairWide(const float* p, const float* s, float* out, int count) {
+    pairRun<Lanes>(p, s, out, count);
+}
+#endif
+
+template <int Lanes>
+void pairFrom(const float* p, const float* s, float* out, int count) {
+#if defined(__x86_64__)
+    if (wideVectors) {
+        pairWide<Lanes>(p, s, out, count);
+        return;
+    }
+#endif
+    pairNarrow<Lanes>(p, s, out, count);
+}
+
+template <int Lanes>
+void crossFrom(float px, float py, float pz, const float* s, float* out, int count) {
+#if defined(__x86_64__)
+    if (wideVectors) {
+        crossWide<Lanes>(px, py, pz, s, out, count);
+        return;
+    }
+#endif
+    crossNarrow<Lanes>(px, py, pz, s, out, count);
+}
+
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const D3DXMATRIX& identity() {
@@ -277,14 +351,40 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
     const int c0 = columnBefore_[t];
     const int c1 = columnBefore_[e];
     const int turned = c1 - c0;
+    const int outside = int(m) - turned;
 
-    // The turned atoms that are measured against, lane by lane, axis by axis.
+    // The turned atoms that are measured against, lane by lane, axis by axis, and atom by
+    // atom with the lanes innermost.
     stepColumns_.resize(std::size_t(Lanes) * 3 * turned);
+    turnedLanes_.resize(std::size_t(turned) * 3 * Lanes);
     const auto stepColumn = [&](int lane, int axis) { return &stepColumns_[(std::size_t(lane) * 3 + axis) * turned]; };
-    for (int k = 0; k < count; ++k)
-        for (int i = 0; i < turned; ++i)
-            for (int axis = 0; axis < 3; ++axis)
-                stepColumn(k, axis)[i] = stepPosition_[(std::size_t(columnNodes_[c0 + i] - t) * 3 + axis) * Lanes + k];
+    for (int i = 0; i < turned; ++i) {
+        const float* from = &stepPosition_[std::size_t(columnNodes_[c0 + i] - t) * 3 * Lanes];
+        std::copy(from, from + 3 * Lanes, &turnedLanes_[std::size_t(i) * 3 * Lanes]);
+        for (int k = 0; k < count; ++k)
+            for (int axis = 0; axis < 3; ++axis) stepColumn(k, axis)[i] = from[axis * Lanes + k];
+    }
+
+    // A distance between a turned atom and one that stays is the same bits either way round,
+    // so each is computed once: [outside column][turned column][lane].
+    cross_.resize(std::size_t(outside) * turned * Lanes);
+    const auto crossRow = [&](int c) {
+        const int o = c < c0 ? c : c - turned;
+        return &cross_[std::size_t(o) * turned * Lanes];
+    };
+    for (int o = 0; o < outside; ++o) {
+        const int c = o < c0 ? o : o + turned;
+        crossFrom<Lanes>(columnX_[c], columnY_[c], columnZ_[c], turnedLanes_.data(), crossRow(c), turned);
+    }
+
+    // Among the turned atoms likewise: the pair (i, j) with i <= j only, at [i][j][lane].
+    inner_.resize(std::size_t(turned) * turned * Lanes);
+    const auto innerAt = [&](int i, int j) {
+        return &inner_[(std::size_t(std::min(i, j)) * turned + std::max(i, j)) * Lanes];
+    };
+    for (int i = 0; i < turned; ++i)
+        pairFrom<Lanes>(&turnedLanes_[std::size_t(i) * 3 * Lanes], &turnedLanes_[std::size_t(i) * 3 * Lanes],
+                        innerAt(i, i), turned - i);
 
     // Lanes past count are summed too and never read back: they only need to be numbers.
     if (laneRows_.size() < Lanes * m) laneRows_.assign(Lanes * m, 0.0f);
@@ -296,26 +396,50 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
     for (int r = a; r < ea; ++r) {
         if (r >= t && r < e) {
             const float* p = &stepPosition_[std::size_t(r - t) * 3 * Lanes];
-            for (int k = 0; k < count; ++k) {
-                float* out = &laneRows_[k * m];
-                const float px = p[k], py = p[Lanes + k], pz = p[2 * Lanes + k];
-                distancesFrom(px, py, pz, columnX_.data(), columnY_.data(), columnZ_.data(), out, c0);
-                distancesFrom(px, py, pz, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), out + c0, turned);
-                distancesFrom(px, py, pz, columnX_.data() + c1, columnY_.data() + c1, columnZ_.data() + c1, out + c1,
-                              int(m) - c1);
+            if (column_[r] < 0) {
+                for (int k = 0; k < count; ++k) {
+                    float* out = &laneRows_[k * m];
+                    const float px = p[k], py = p[Lanes + k], pz = p[2 * Lanes + k];
+                    distancesFrom(px, py, pz, columnX_.data(), columnY_.data(), columnZ_.data(), out, c0);
+                    distancesFrom(px, py, pz, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), out + c0,
+                                  turned);
+                    distancesFrom(px, py, pz, columnX_.data() + c1, columnY_.data() + c1, columnZ_.data() + c1,
+                                  out + c1, int(m) - c1);
+                }
+                for (std::size_t c = 0; c < m; ++c)
+                    for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
+                continue;
             }
-            for (std::size_t c = 0; c < m; ++c)
-                for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
+            const int i = column_[r] - c0;
+            for (int c = 0; c < c0; ++c) {
+                const float* d = crossRow(c) + std::size_t(i) * Lanes;
+                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
+            }
+            for (int j = 0; j < turned; ++j) {
+                const float* d = innerAt(i, j);
+                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
+            }
+            for (int c = c1; c < int(m); ++c) {
+                const float* d = crossRow(c) + std::size_t(i) * Lanes;
+                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
+            }
             continue;
         }
         const float* kept = &distance_[std::size_t(r) * m];
         for (int c = 0; c < c0; ++c)
             for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
-        const CalVector& p = position_[r];
-        for (int k = 0; k < count; ++k)
-            distancesFrom(p.x, p.y, p.z, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), &laneRows_[k * m], turned);
-        for (int c = 0; c < turned; ++c)
-            for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
+        if (column_[r] >= 0) {
+            const float* d = crossRow(column_[r]);
+            for (int c = 0; c < turned; ++c)
+                for (int k = 0; k < Lanes; ++k) sum[k] += d[c * Lanes + k];
+        } else {
+            const CalVector& p = position_[r];
+            for (int k = 0; k < count; ++k)
+                distancesFrom(p.x, p.y, p.z, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), &laneRows_[k * m],
+                              turned);
+            for (int c = 0; c < turned; ++c)
+                for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
+        }
         for (std::size_t c = c1; c < m; ++c)
             for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
     }

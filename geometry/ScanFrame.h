@@ -67,5 +67,8 @@ private:
     std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
     std::vector<float> columnX_, columnY_, columnZ_;  // positions of the columns' nodes
     std::vector<float> stepColumns_;  // [lane][x, y, z][turned column]
+    std::vector<float> turnedLanes_;  // [turned column][x, y, z][lane]
+    std::vector<float> cross_;        // [other column][turned column][lane]
+    std::vector<float> inner_;        // [turned column][turned column][lane], upper half
     std::vector<float> laneRows_;     // one row's distances: [lane][column]
 };

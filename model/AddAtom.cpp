@@ -115,7 +115,9 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
         placeOnRing(scene, node, device);
     } else {
         placeAtom(node, device);
-        refreshWorld(scene);
+        // A load builds aside and nothing reads world positions until the pass that follows
+        // it refreshes them all: refreshing after each of its atoms only costs.
+        if (!scene->loading) refreshWorld(scene);
         optimizeStructure(scene, false);
     }
 
