@@ -177,7 +177,7 @@ TEST(XMeshFile, PolygonsBecomeFansInOrder) {
         std::string text = header() +
                            "Mesh {\n 5; 0;0;0;, 1;0;0;, 1;1;0;, 0.5;1.5;0;, 0;1;0;;\n 1; " +
                            std::to_string(c.corners) + ";";
-        for (int i = 0; i < c.corners; ++i) text += (i ? "," : "") + std::to_string(i);
+        for (int i = 0; i < c.corners; ++i) text.append(i ? "," : "").append(std::to_string(i));
         text += ";;\n}\n";
         XMeshFile f;
         ASSERT_TRUE(f.parse(text)) << f.error();
