@@ -18,4 +18,20 @@ bool DrawContext::waitForFrame() {
     return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
 }
 
+bool DrawContext::makeFramebuffer(int samples, unsigned colourFormat, int width, int height, unsigned* fbo,
+                                  unsigned* colour, unsigned* depth) {
+    glGenFramebuffers(1, fbo);
+    glGenRenderbuffers(1, colour);
+    glGenRenderbuffers(1, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, colourFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 }  // namespace vireo

@@ -31,6 +31,12 @@ public:
     // Without it nothing bounds the frames a driver queues ahead, nor the memory they hold.
     // False if the wait failed.
     bool waitForFrame();
+
+protected:
+    // A framebuffer of colour and 24-bit depth render buffers of that sample count, left
+    // bound; false when the driver cannot complete it (the names are made either way).
+    static bool makeFramebuffer(int samples, unsigned colourFormat, int width, int height, unsigned* fbo,
+                                unsigned* colour, unsigned* depth);
 };
 
 }  // namespace vireo

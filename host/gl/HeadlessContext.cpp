@@ -195,18 +195,7 @@ bool HeadlessContext::makeFramebuffers(std::string* error) {
     // sees destination alpha 1 and the picture read back is opaque.
     for (;; samples = 0) {
         samples_ = samples;
-        glGenFramebuffers(1, &drawFbo_);
-        glGenRenderbuffers(1, &colourRb_);
-        glGenRenderbuffers(1, &depthRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colourRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, width_, height_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourRb_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
+        if (makeFramebuffer(samples, GL_RGB8, width_, height_, &drawFbo_, &colourRb_, &depthRb_)) break;
         if (samples == 0) {
             *error = "the driver cannot make a colour and 24-bit depth framebuffer of " + std::to_string(width_) +
                      "x" + std::to_string(height_);

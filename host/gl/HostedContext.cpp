@@ -46,18 +46,7 @@ void HostedContext::makeFramebuffer() {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int samples = std::min(requestedSamples_, int(maxSamples));
     if (samples <= 0) return;  // every frame goes straight into the window's framebuffer
-    glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colourRb_);
-    glGenRenderbuffers(1, &depthRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colourRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width_, height_);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = DrawContext::makeFramebuffer(samples, GL_RGBA8, width_, height_, &fbo_, &colourRb_, &depthRb_);
     glBindFramebuffer(GL_FRAMEBUFFER, surface_.framebuffer());
     samples_ = samples;
     if (!complete) deleteFramebuffer();  // a driver that cannot: single-sampled frames
