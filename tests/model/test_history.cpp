@@ -24,16 +24,13 @@
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
+#include "support/PluginOnEngine.h"
 #include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Pt {
-    int x, y;
-};
 
 // What must come back: the file bytes, every atom's "getatomkoords" answer, and the
 // geometry behind it to the bit (screen places are whole pixels).
@@ -60,63 +57,22 @@ std::string difference(const Molecule& a, const Molecule& b) {
 }
 void PrintTo(const Molecule& m, std::ostream* out) { *out << m.coords.size() << " nodes, " << m.bytes.size() << " bytes"; }
 
-class History : public ::testing::Test {
+class History : public PluginOnEngine {
 public:
     static constexpr std::uint32_t kId = 9161;
 
     void SetUp() override {
-        engine().reset();
-        device = &engine().installRecordingDevice();
+        resetEngine();
         folder = fs::temp_directory_path() / ("orvex-history-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         engine().resources().setRoot(folder);
-        ASSERT_EQ(CreateInstance("zarvoOrvexPlugin", kId, &instance), 1);
-        object = static_cast<PluginObject*>(instance);
-        instance->link_host(&engine().linkHost());
-        object->attach_object(&engine().hostObject());
-        scene = object->scene;
+        startPlugin(kId);
     }
 
     void TearDown() override {
-        DestroyInstance(kId);
-        engine().reset();
-        atomDeletingAllowed = true;
-        linkDeletingAllowed = true;
+        PluginOnEngine::TearDown();
         std::error_code error;
         fs::remove_all(folder, error);
-    }
-
-    static vireo::Engine& engine() { return vireo::Engine::instance(); }
-
-    void cmd(const std::string& name, const std::string& argument = "") {
-        const std::u16string n(name.begin(), name.end());
-        const std::u16string a(argument.begin(), argument.end());
-        const CommandRecord record{n.c_str(), a.c_str()};
-        instance->command(0, &record);
-    }
-    void frame() {
-        object->drawFrame();
-        device->clearCalls();
-    }
-    static std::string point(Pt p) { return std::to_string(p.x) + ":" + std::to_string(p.y); }
-    void down(Pt p) {
-        engine().hostObject().pointerDown(p.x, p.y);
-        cmd("st_down", point(p));
-    }
-    void move(Pt p) {
-        engine().hostObject().pointerMove(p.x, p.y);
-        cmd("st_moved", point(p));
-    }
-    void up() {
-        engine().hostObject().pointerUp();
-        cmd("st_up");
-    }
-    void click(Pt p, int element = 5) {
-        move(p);
-        frame();
-        down(p);
-        cmd("selectedatom", std::to_string(element));
-        up();
     }
 
     AtomNode* atom(int index) {
@@ -207,10 +163,6 @@ public:
         return out;
     }
 
-    vireo::RecordingDevice* device = nullptr;
-    iplugininstance* instance = nullptr;
-    PluginObject* object = nullptr;
-    MoleculeScene* scene = nullptr;
     fs::path folder;
 };
 

@@ -26,14 +26,12 @@
 #include "plugin/PluginObject.h"
 #include "render/RenderPass.h"
 #include "geometry/SceneTransform.h"
+#include "support/PluginOnEngine.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Pt {
-    int x, y;
-};
 
 constexpr int Carbon = 5;
 
@@ -118,61 +116,13 @@ TEST(PointInPolygon, RaySourceIsSixteenBitAndReplaysFromItsSeed) {
 
 // ---- the plug-in on the host engine ----
 
-class Interaction : public ::testing::Test {
+class Interaction : public PluginOnEngine {
 protected:
     static constexpr std::uint32_t kId = 9101;
 
     void SetUp() override {
-        engine().reset();
-        device = &engine().installRecordingDevice();
-        ASSERT_EQ(CreateInstance("zarvoOrvexPlugin", kId, &instance), 1);
-        object = static_cast<PluginObject*>(instance);
-        instance->link_host(&engine().linkHost());
-        object->attach_object(&engine().hostObject());
-        scene = object->scene;
-    }
-
-    void TearDown() override {
-        DestroyInstance(kId);
-        engine().reset();
-        atomDeletingAllowed = true;
-        linkDeletingAllowed = true;
-    }
-
-    static vireo::Engine& engine() { return vireo::Engine::instance(); }
-
-    void cmd(const std::string& name, const std::string& argument = "") {
-        const std::u16string n(name.begin(), name.end());
-        const std::u16string a(argument.begin(), argument.end());
-        const CommandRecord record{n.c_str(), a.c_str()};
-        instance->command(0, &record);
-    }
-
-    void frame() {
-        object->drawFrame();
-        device->clearCalls();
-    }
-
-    static std::string point(Pt p) { return std::to_string(p.x) + ":" + std::to_string(p.y); }
-    void down(Pt p) {
-        engine().hostObject().pointerDown(p.x, p.y);
-        cmd("st_down", point(p));
-    }
-    void move(Pt p) {
-        engine().hostObject().pointerMove(p.x, p.y);
-        cmd("st_moved", point(p));
-    }
-    void up() {
-        engine().hostObject().pointerUp();
-        cmd("st_up");
-    }
-    // As the desktop window clicks.
-    void click(Pt p, int element = Carbon) {
-        move(p);
-        frame();
-        down(p);
-        cmd("selectedatom", std::to_string(element));
-        up();
+        resetEngine();
+        startPlugin(kId);
     }
 
     // A carbon chain of n atoms as "addatom" builds it, fitted and drawn.
@@ -250,10 +200,6 @@ protected:
         return answer;
     }
 
-    vireo::RecordingDevice* device = nullptr;
-    iplugininstance* instance = nullptr;
-    PluginObject* object = nullptr;
-    MoleculeScene* scene = nullptr;
 };
 
 double distance(const CalVector& a, const CalVector& b) { return (a - b).length(); }
