@@ -5,137 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "geometry/ExactDistance.h"
 #include "geometry/LinkRotation.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 
 namespace {
-
-// |a - b| with exactly the arithmetic of the double sum: float difference, squares summed
-// in double, the root rounded to float. |a - b| and |b - a| are the same bits, since the
-// differences differ only in sign.
-inline float distance(float ax, float ay, float az, const CalVector& b) {
-    const double dx = ax - b.x, dy = ay - b.y, dz = az - b.z;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-}
-
-inline float distance(const CalVector& a, const CalVector& b) { return distance(a.x, a.y, a.z, b); }
-
-// The same from one atom to a run of atoms given axis by axis: the loop the scan spends its
-// time in.
-__attribute__((always_inline)) inline void distanceRun(float px, float py, float pz, const float* __restrict x,
-                                                       const float* __restrict y, const float* __restrict z,
-                                                       float* __restrict out, int count) {
-    for (int c = 0; c < count; ++c) {
-        const double dx = px - x[c], dy = py - y[c], dz = pz - z[c];
-        out[c] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-}
-
-void distancesNarrow(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
-                     int count) {
-    distanceRun(px, py, pz, x, y, z, out, count);
-}
-
-#if defined(__x86_64__)
-// The same loop in 256-bit vectors where the processor has them. Only the vector width is
-// chosen, no fused operations, so both give the same bits. Chosen at the call rather than by
-// the loader, which sanitizers do not follow.
-__attribute__((target("avx2"))) void distancesWide(float px, float py, float pz, const float* x, const float* y,
-                                                   const float* z, float* out, int count) {
-    distanceRun(px, py, pz, x, y, z, out, count);
-}
-
-const bool wideVectors = __builtin_cpu_supports("avx2");
-
-void distancesFrom(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
-                   int count) {
-    if (wideVectors) {
-        distancesWide(px, py, pz, x, y, z, out, count);
-    } else {
-        distancesNarrow(px, py, pz, x, y, z, out, count);
-    }
-}
-#else
-void distancesFrom(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
-                   int count) {
-    distancesNarrow(px, py, pz, x, y, z, out, count);
-}
-#endif
-
-// From one atom to a run of turned atoms given as [atom][x, y, z][lane], out as [atom][lane]:
-// the same arithmetic as distanceRun, lane by lane.
-template <int Lanes>
-__attribute__((always_inline)) inline void crossRun(float px, float py, float pz, const float* __restrict s,
-                                                    float* __restrict out, int count) {
-    for (int i = 0; i < count; ++i) {
-        const float* q = s + i * 3 * Lanes;
-        for (int k = 0; k < Lanes; ++k) {
-            const double dx = px - q[k], dy = py - q[Lanes + k], dz = pz - q[2 * Lanes + k];
-            out[i * Lanes + k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-    }
-}
-
-template <int Lanes>
-void crossNarrow(float px, float py, float pz, const float* s, float* out, int count) {
-    crossRun<Lanes>(px, py, pz, s, out, count);
-}
-
-#if defined(__x86_64__)
-template <int Lanes>
-__attribute__((target("avx2"))) void crossWide(float px, float py, float pz, const float* s, float* out, int count) {
-    crossRun<Lanes>(px, py, pz, s, out, count);
-}
-#endif
-
-// From one turned atom to the turned atoms after it, lane against lane; both given as
-// [atom][x, y, z][lane], out as [atom][lane].
-template <int Lanes>
-__attribute__((always_inline)) inline void pairRun(const float* __restrict p, const float* __restrict s,
-                                                   float* __restrict out, int count) {
-    for (int j = 0; j < count; ++j) {
-        const float* q = s + j * 3 * Lanes;
-        for (int k = 0; k < Lanes; ++k) {
-            const double dx = p[k] - q[k], dy = p[Lanes + k] - q[Lanes + k], dz = p[2 * Lanes + k] - q[2 * Lanes + k];
-            out[j * Lanes + k] = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-    }
-}
-
-template <int Lanes>
-void pairNarrow(const float* p, const float* s, float* out, int count) {
-    pairRun<Lanes>(p, s, out, count);
-}
-
-#if defined(__x86_64__)
-template <int Lanes>
-__attribute__((target("avx2"))) void pairWide(const float* p, const float* s, float* out, int count) {
-    pairRun<Lanes>(p, s, out, count);
-}
-#endif
-
-template <int Lanes>
-void pairFrom(const float* p, const float* s, float* out, int count) {
-#if defined(__x86_64__)
-    if (wideVectors) {
-        pairWide<Lanes>(p, s, out, count);
-        return;
-    }
-#endif
-    pairNarrow<Lanes>(p, s, out, count);
-}
-
-template <int Lanes>
-void crossFrom(float px, float py, float pz, const float* s, float* out, int count) {
-#if defined(__x86_64__)
-    if (wideVectors) {
-        crossWide<Lanes>(px, py, pz, s, out, count);
-        return;
-    }
-#endif
-    crossNarrow<Lanes>(px, py, pz, s, out, count);
-}
 
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -162,7 +37,6 @@ void ScanFrame::clear() {
     local_.clear();
     top_.clear();
     position_.clear();
-    distance_.clear();
 }
 
 int ScanFrame::indexOf(const AtomNode* node) const {
@@ -242,11 +116,6 @@ void ScanFrame::build(MoleculeScene* scene) {
     columnY_.resize(m);
     columnZ_.resize(m);
     for (std::size_t c = 0; c < m; ++c) setColumn(c);
-    distance_.resize(std::size_t(n) * m);
-    for (int i = 0; i < n; ++i) {
-        const CalVector& p = position_[i];
-        distancesFrom(p.x, p.y, p.z, columnX_.data(), columnY_.data(), columnZ_.data(), &distance_[i * m], int(m));
-    }
 }
 
 void ScanFrame::setColumn(std::size_t c) {
@@ -254,25 +123,6 @@ void ScanFrame::setColumn(std::size_t c) {
     columnX_[c] = p.x;
     columnY_[c] = p.y;
     columnZ_[c] = p.z;
-}
-
-void ScanFrame::refreshDistances(int first, int end) {
-    const std::size_t m = columnNodes_.size();
-    const int n = static_cast<int>(nodes_.size());
-    for (int c = columnBefore_[first]; c < columnBefore_[end]; ++c) setColumn(c);
-    for (int i = first; i < end; ++i) {
-        const CalVector& p = position_[i];
-        distancesFrom(p.x, p.y, p.z, columnX_.data(), columnY_.data(), columnZ_.data(), &distance_[i * m], int(m));
-    }
-    // The moved atoms' columns in the other rows, mirrored where the row has a column too.
-    for (int c = columnBefore_[first]; c < columnBefore_[end]; ++c) {
-        const int moved = columnNodes_[c];
-        for (int r = 0; r < n; ++r) {
-            if (r >= first && r < end) continue;
-            distance_[r * m + c] = column_[r] >= 0 ? distance_[moved * m + column_[r]]
-                                                   : distance(position_[r], position_[moved]);
-        }
-    }
 }
 
 void ScanFrame::settle() {
@@ -287,7 +137,8 @@ void ScanFrame::settle() {
             if (!sameBits(nodes_[j]->state.localRotation, rotation_[j])) computeLocal(j);
             if (moving_) computeTop(j, parent_[j] < 0 ? identity() : top_[parent_[j]], top_[j], position_[j]);
         }
-        if (moving_) refreshDistances(i, end);
+        if (moving_)
+            for (int c = columnBefore_[i]; c < columnBefore_[end]; ++c) setColumn(c);
         i = end;
     }
 }
@@ -344,104 +195,129 @@ void ScanFrame::setStepPosition(int j, int lane, const CalVector& p) {
 }
 
 void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
-    static_assert(Lanes == 8);
     const int e = end_[t];
     const int ea = end_[a];
-    const std::size_t m = columnNodes_.size();
-    const int c0 = columnBefore_[t];
-    const int c1 = columnBefore_[e];
-    const int turned = c1 - c0;
-    const int outside = int(m) - turned;
+    const int m = static_cast<int>(columnNodes_.size());
+    Rows rows;
+    rows.count = count;
+    rows.c0 = columnBefore_[t];
+    rows.c1 = columnBefore_[e];
 
-    // The turned atoms that are measured against, lane by lane, axis by axis, and atom by
-    // atom with the lanes innermost.
-    stepColumns_.resize(std::size_t(Lanes) * 3 * turned);
-    turnedLanes_.resize(std::size_t(turned) * 3 * Lanes);
-    const auto stepColumn = [&](int lane, int axis) { return &stepColumns_[(std::size_t(lane) * 3 + axis) * turned]; };
-    for (int i = 0; i < turned; ++i) {
-        const float* from = &stepPosition_[std::size_t(columnNodes_[c0 + i] - t) * 3 * Lanes];
-        std::copy(from, from + 3 * Lanes, &turnedLanes_[std::size_t(i) * 3 * Lanes]);
-        for (int k = 0; k < count; ++k)
-            for (int axis = 0; axis < 3; ++axis) stepColumn(k, axis)[i] = from[axis * Lanes + k];
+    // Every lane's columns, axis by axis: the kept positions with the turned atoms' in between.
+    laneColumns_.resize(std::size_t(Lanes) * 3 * m);
+    for (int k = 0; k < count; ++k) {
+        for (int axis = 0; axis < 3; ++axis) {
+            float* column = laneColumn(k, axis);
+            const std::vector<float>& kept = axis == 0 ? columnX_ : axis == 1 ? columnY_ : columnZ_;
+            std::copy(kept.begin(), kept.begin() + rows.c0, column);
+            std::copy(kept.begin() + rows.c1, kept.end(), column + rows.c1);
+            for (int c = rows.c0; c < rows.c1; ++c)
+                column[c] = stepPosition_[(std::size_t(columnNodes_[c] - t) * 3 + axis) * Lanes + k];
+        }
     }
 
-    // A distance between a turned atom and one that stays is the same bits either way round,
-    // so each is computed once: [outside column][turned column][lane].
-    cross_.resize(std::size_t(outside) * turned * Lanes);
-    const auto crossRow = [&](int c) {
-        const int o = c < c0 ? c : c - turned;
-        return &cross_[std::size_t(o) * turned * Lanes];
-    };
-    for (int o = 0; o < outside; ++o) {
-        const int c = o < c0 ? o : o + turned;
-        crossFrom<Lanes>(columnX_[c], columnY_[c], columnZ_[c], turnedLanes_.data(), crossRow(c), turned);
-    }
-
-    // Among the turned atoms likewise: the pair (i, j) with i <= j only, at [i][j][lane].
-    inner_.resize(std::size_t(turned) * turned * Lanes);
-    const auto innerAt = [&](int i, int j) {
-        return &inner_[(std::size_t(std::min(i, j)) * turned + std::max(i, j)) * Lanes];
-    };
-    for (int i = 0; i < turned; ++i)
-        pairFrom<Lanes>(&turnedLanes_[std::size_t(i) * 3 * Lanes], &turnedLanes_[std::size_t(i) * 3 * Lanes],
-                        innerAt(i, i), turned - i);
-
-    // Lanes past count are summed too and never read back: they only need to be numbers.
-    if (laneRows_.size() < Lanes * m) laneRows_.assign(Lanes * m, 0.0f);
-    const float* lane[Lanes];
-    for (int k = 0; k < Lanes; ++k) lane[k] = &laneRows_[k * m];
-
-    // Each lane is one step's sum, taken term by term in the order of the double sum.
+    // Each lane is one step's sum, taken in the order of the double sum.
     float sum[Lanes] = {};
     for (int r = a; r < ea; ++r) {
-        if (r >= t && r < e) {
-            const float* p = &stepPosition_[std::size_t(r - t) * 3 * Lanes];
-            if (column_[r] < 0) {
-                for (int k = 0; k < count; ++k) {
-                    float* out = &laneRows_[k * m];
-                    const float px = p[k], py = p[Lanes + k], pz = p[2 * Lanes + k];
-                    distancesFrom(px, py, pz, columnX_.data(), columnY_.data(), columnZ_.data(), out, c0);
-                    distancesFrom(px, py, pz, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), out + c0,
-                                  turned);
-                    distancesFrom(px, py, pz, columnX_.data() + c1, columnY_.data() + c1, columnZ_.data() + c1,
-                                  out + c1, int(m) - c1);
-                }
-                for (std::size_t c = 0; c < m; ++c)
-                    for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
-                continue;
+        rows.turned = r >= t && r < e;
+        for (int k = 0; k < count; ++k) {
+            if (rows.turned) {
+                const float* p = &stepPosition_[std::size_t(r - t) * 3 * Lanes];
+                rows.point[k][0] = p[k];
+                rows.point[k][1] = p[Lanes + k];
+                rows.point[k][2] = p[2 * Lanes + k];
+            } else {
+                rows.point[k][0] = position_[r].x;
+                rows.point[k][1] = position_[r].y;
+                rows.point[k][2] = position_[r].z;
             }
-            const int i = column_[r] - c0;
-            for (int c = 0; c < c0; ++c) {
-                const float* d = crossRow(c) + std::size_t(i) * Lanes;
-                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
-            }
-            for (int j = 0; j < turned; ++j) {
-                const float* d = innerAt(i, j);
-                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
-            }
-            for (int c = c1; c < int(m); ++c) {
-                const float* d = crossRow(c) + std::size_t(i) * Lanes;
-                for (int k = 0; k < Lanes; ++k) sum[k] += d[k];
-            }
-            continue;
         }
-        const float* kept = &distance_[std::size_t(r) * m];
-        for (int c = 0; c < c0; ++c)
-            for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
-        if (column_[r] >= 0) {
-            const float* d = crossRow(column_[r]);
-            for (int c = 0; c < turned; ++c)
-                for (int k = 0; k < Lanes; ++k) sum[k] += d[c * Lanes + k];
-        } else {
-            const CalVector& p = position_[r];
-            for (int k = 0; k < count; ++k)
-                distancesFrom(p.x, p.y, p.z, stepColumn(k, 0), stepColumn(k, 1), stepColumn(k, 2), &laneRows_[k * m],
-                              turned);
-            for (int c = 0; c < turned; ++c)
-                for (int k = 0; k < Lanes; ++k) sum[k] += lane[k][c];
-        }
-        for (std::size_t c = c1; c < m; ++c)
-            for (int k = 0; k < Lanes; ++k) sum[k] += kept[c];
+        addRow(rows, sum);
     }
     for (int k = 0; k < count; ++k) scores[k] = sum[k];
+}
+
+void ScanFrame::addRow(const Rows& row, float* sum) {
+    const int m = static_cast<int>(columnNodes_.size());
+    bool small = true;
+    for (int k = 0; k < row.count && small; ++k) small = unitsum::unitScale(sum[k]) == 0.0f;
+    if (small) {
+        addRowOneByOne(row, sum);
+        return;
+    }
+    if (row.turned) {
+        for (int k = 0; k < row.count; ++k)
+            unitsum::addDistances(sum[k], row.point[k][0], row.point[k][1], row.point[k][2], laneColumn(k, 0),
+                                  laneColumn(k, 1), laneColumn(k, 2), m);
+        return;
+    }
+    // A row that stays put has the same kept columns in every lane: their units are counted
+    // once for the lanes whose sums share a unit.
+    const float* p = row.point[0];
+    const auto keptRun = [&](int from, int to) {
+        const int length = to - from;
+        if (length <= 0) return;
+        const float* x = columnX_.data() + from;
+        const float* y = columnY_.data() + from;
+        const float* z = columnZ_.data() + from;
+        // The units of each unit in use, counted when a second lane needs them.
+        float scales[Lanes];
+        bool counted[Lanes];
+        int scaleCount = 0;
+        for (int k = 0; k < row.count; ++k) {
+            const float scale = unitsum::unitScale(sum[k]);
+            int i = 0;
+            while (i < scaleCount && scales[i] != scale) ++i;
+            if (i == scaleCount) {
+                scales[scaleCount] = scale;
+                counted[scaleCount++] = false;
+            }
+            double* units = &keptUnits_[i * unitsum::MaxBlocks];
+            bool shared = false;
+            for (int j = k + 1; j < row.count && !shared && !counted[i]; ++j)
+                shared = unitsum::unitScale(sum[j]) == scale;
+            if (scale != 0.0f && shared) {
+                unitsum::countBlocks(scale, p[0], p[1], p[2], x, y, z,
+                                     std::min(length, unitsum::MaxBlocks * unitsum::BlockColumns), units);
+                counted[i] = true;
+            }
+            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, length, counted[i] ? units : nullptr, scale);
+        }
+    };
+    keptRun(0, row.c0);
+    for (int k = 0; k < row.count; ++k)
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], laneColumn(k, 0) + row.c0, laneColumn(k, 1) + row.c0,
+                              laneColumn(k, 2) + row.c0, row.c1 - row.c0);
+    keptRun(row.c1, m);
+}
+
+void ScanFrame::addRowOneByOne(const Rows& row, float* sum) {
+    // While every sum is small, term by term for all lanes at once; the kept columns of a row
+    // that stays put are the same in every lane.
+    const std::size_t m = columnNodes_.size();
+    laneRows_.resize((Lanes + 1) * m);
+    float* kept = &laneRows_[Lanes * m];
+    if (!row.turned)
+        unitsum::exactDistances(row.point[0][0], row.point[0][1], row.point[0][2], columnX_.data(), columnY_.data(),
+                                columnZ_.data(), kept, int(m));
+    for (int k = 0; k < row.count; ++k) {
+        float* out = &laneRows_[k * m];
+        if (row.turned) {
+            unitsum::exactDistances(row.point[k][0], row.point[k][1], row.point[k][2], laneColumn(k, 0),
+                                    laneColumn(k, 1), laneColumn(k, 2), out, int(m));
+            continue;
+        }
+        std::copy(kept, kept + row.c0, out);
+        unitsum::exactDistances(row.point[k][0], row.point[k][1], row.point[k][2], laneColumn(k, 0) + row.c0,
+                                laneColumn(k, 1) + row.c0, laneColumn(k, 2) + row.c0, out + row.c0, row.c1 - row.c0);
+        std::copy(kept + row.c1, kept + m, out + row.c1);
+    }
+    // Lanes past count add whatever their rows hold and are never read back.
+    float lanes[Lanes];
+    std::copy(sum, sum + Lanes, lanes);
+    const float* terms[Lanes];
+    for (int k = 0; k < Lanes; ++k) terms[k] = &laneRows_[(k < row.count ? k : 0) * m];
+    for (std::size_t c = 0; c < m; ++c)
+        for (int k = 0; k < Lanes; ++k) lanes[k] += terms[k][c];
+    std::copy(lanes, lanes + row.count, sum);
 }

@@ -1,7 +1,7 @@
 // The molecule laid out flat for one optimiser pass, so that a torsion scan costs what it
 // changes: world matrices and positions are kept per atom and refreshed only below a turned
-// link, the distances between atoms that did not move are kept, and all steps of one scan
-// are scored together, each step's sum taken in the order of the plain double sum.
+// link, and all steps of one scan are scored together, each step's sum taken in the order of
+// the plain double sum, a run of terms at a time (geometry/UnitSum).
 //
 // Every number is computed with the same operations in the same order as a full world
 // refresh followed by spreadScore, so scores and the turns they choose are bit for bit
@@ -15,6 +15,7 @@
 #include "d3d8/d3dx8.h"
 #include "geometry/CalQuaternion.h"
 #include "geometry/CalVector.h"
+#include "geometry/UnitSum.h"
 
 class AtomNode;
 class MoleculeScene;
@@ -40,12 +41,22 @@ private:
     int indexOf(const AtomNode* node) const;
     void computeLocal(int i);
     void computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, CalVector& position) const;
+    // One row of a sweep: the row's atom in every lane, and where the turned columns lie.
+    struct Rows {
+        int count = 0;  // lanes in use
+        int c0 = 0, c1 = 0;
+        bool turned = false;
+        float point[Lanes][3] = {};
+    };
+
     // Brings every atom whose rotation changed on the tree, and its subtree, up to date.
     void settle();
-    void refreshDistances(int first, int end);
     void setStepPosition(int j, int lane, const CalVector& p);
     void setColumn(std::size_t c);
+    float* laneColumn(int lane, int axis) { return &laneColumns_[(std::size_t(lane) * 3 + axis) * columnNodes_.size()]; }
     void scoreChunk(int atom, int count, int anchor, float* scores);
+    void addRow(const Rows& row, float* sum);
+    void addRowOneByOne(const Rows& row, float* sum);
 
     MoleculeScene* scene_ = nullptr;
     bool moving_ = false;  // false without a matrix stack: nothing is ever refreshed then
@@ -60,15 +71,12 @@ private:
     std::vector<D3DXMATRIX> local_;
     std::vector<D3DXMATRIX> top_;
     std::vector<CalVector> position_;
-    std::vector<float> distance_;  // node row × column
 
     // Scratch of one sweep.
     std::vector<D3DXMATRIX> stepTop_;
     std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
     std::vector<float> columnX_, columnY_, columnZ_;  // positions of the columns' nodes
-    std::vector<float> stepColumns_;  // [lane][x, y, z][turned column]
-    std::vector<float> turnedLanes_;  // [turned column][x, y, z][lane]
-    std::vector<float> cross_;        // [other column][turned column][lane]
-    std::vector<float> inner_;        // [turned column][turned column][lane], upper half
-    std::vector<float> laneRows_;     // one row's distances: [lane][column]
+    std::vector<float> laneColumns_;  // [lane][x, y, z][column]
+    double keptUnits_[Lanes * unitsum::MaxBlocks];  // a kept run's units, for each unit in use
+    std::vector<float> laneRows_;  // one row's exact distances: [lane][column], then the kept ones
 };

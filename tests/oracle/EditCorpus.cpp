@@ -182,3 +182,32 @@ CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int max
     current = nullptr;
     return result;
 }
+
+CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int edits) {
+    CorpusResult result;
+    std::mt19937_64 random(seed);
+    for (int m = 0; m < molecules; ++m) {
+        PointerTracker tracker;
+        MoleculeScene scene(nullptr, &tracker);
+        // Grown without comparing: additions of carbon and a little else, now and then a ring.
+        current = nullptr;
+        addAtom(&scene, nullptr, 5, nullptr, false);
+        for (int tries = 0; tries < 20 * atoms && static_cast<int>(atomsOf(&scene).size()) < atoms; ++tries) {
+            const std::vector<AtomNode*> present = atomsOf(&scene);
+            AtomNode* target = present[random() % present.size()];
+            if (random() % 16 == 0) {
+                buildRing(&scene, target, 3 + int(random() % 4), nullptr);
+            } else {
+                addAtom(&scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
+            }
+        }
+        current = &result;
+        for (int e = 0; e < edits; ++e) {
+            editOnce(&scene, random, atoms + 20);
+            ++result.edits;
+        }
+        ++result.molecules;
+    }
+    current = nullptr;
+    return result;
+}

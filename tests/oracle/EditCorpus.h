@@ -22,3 +22,7 @@ struct CorpusResult {
 // edits: chains and branches of H, C, N, O, F, P, S, Fe and Cu, rings of 3 to 6 on chains and on rings
 // (fused), link orders, charges, hand-turned links, "optimize", deletions.
 CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int maxAtoms);
+
+// Grows `molecules` molecules to about `atoms` atoms without comparing, then compares the
+// passes of `edits` random edits on each: sums far larger than the small corpus reaches.
+CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int edits);

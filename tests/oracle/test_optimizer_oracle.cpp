@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "geometry/UnitSum.h"
 #include "tests/oracle/EditCorpus.h"
 
 TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
@@ -15,4 +16,18 @@ TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
     RecordProperty("passes", static_cast<int>(result.passes));
     std::printf("%ld molecules, %ld edits, %ld passes compared over %ld atoms, %ld scans in 180 steps\n",
                 result.molecules, result.edits, result.passes, result.atomsCompared, result.longScans);
+}
+
+// Molecules large enough that the spread sums are taken a block of terms at a time, on the
+// wide kernels and on the plain ones.
+TEST(OptimizerOracle, LargeMoleculesMatchBitForBitOnEitherKernel) {
+    for (const bool wide : {true, false}) {
+        unitsum::useWideVectors(wide);
+        const CorpusResult result = runGrownCorpus(wide ? 19 : 20, 1, 120, 20);
+        unitsum::useWideVectors(true);
+        EXPECT_EQ(result.mismatches, 0) << (wide ? "wide: " : "plain: ") << result.firstMismatch;
+        EXPECT_GT(result.atomsCompared, result.passes * 100) << "the molecules did not grow";
+        std::printf("%s: %ld passes compared over %ld atoms\n", wide ? "wide" : "plain", result.passes,
+                    result.atomsCompared);
+    }
 }

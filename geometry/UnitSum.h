@@ -1,0 +1,44 @@
+// A float sum of distances taken a block of terms at a time, with the bits of adding them one
+// by one. While a growing sum stays within one binade [2^e, 2^(e+1)), adding d gives
+// sum + round(d / u) * u, u being the sum's unit in the last place: the terms of a block add
+// whole units, which can be counted in any order. Only a tie (d / u exactly half way) hangs on
+// the sum itself, and a block that leaves the binade changes u; such a block is added term by
+// term.
+//
+// The distances are estimated in single precision, whose error is bounded; a term is
+// computed exactly (|a - b| with float differences, squares summed in double, the root
+// rounded to float) only when the bound leaves its unit in doubt.
+#pragma once
+
+namespace unitsum {
+
+constexpr int BlockColumns = 64;
+// The blocks of one count: columns beyond are counted in further calls.
+constexpr int MaxBlocks = 8;
+
+// The unit count scale 1/u of sum, a power of two; 0 where blocks are not counted (the sum
+// still so small that many estimates would be in doubt, or not a number).
+float unitScale(float sum);
+
+// Counts, at scale, the units of the distances from (px, py, pz) to (x[c], y[c], z[c]) for
+// c in [0, count), count at most MaxBlocks * BlockColumns: units[b] for the block of columns
+// from b * BlockColumns, or -1 for a block to be added term by term.
+void countBlocks(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
+                 int count, double* units);
+
+// Adds the distances from (px, py, pz) to the columns [0, count) to sum, as adding them one by
+// one in column order would. counted, if not null, holds countBlocks' units at countedScale
+// for the first MaxBlocks * BlockColumns of these columns (shared by sums that start alike);
+// otherwise the blocks are counted here.
+void addDistances(float& sum, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
+                  const double* counted = nullptr, float countedScale = 0.0f);
+
+// The exact distances from (px, py, pz) to the columns [0, count), for sums taken term by term.
+void exactDistances(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
+                    int count);
+
+// The 256-bit kernels serve where the processor has them; false keeps to the plain ones (the
+// tests take both). Returns whether the wide ones are in use.
+bool useWideVectors(bool allowed);
+
+}  // namespace unitsum

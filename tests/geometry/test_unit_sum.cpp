@@ -1,0 +1,130 @@
+// Sums of distances taken a block at a time must be the bits of adding the exact terms one by
+// one, wherever the sum starts, whatever the terms, on the wide and on the plain kernels.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "geometry/ExactDistance.h"
+#include "geometry/UnitSum.h"
+
+namespace {
+
+struct Columns {
+    std::vector<float> x, y, z;
+    void add(float px, float py, float pz) {
+        x.push_back(px);
+        y.push_back(py);
+        z.push_back(pz);
+    }
+    int size() const { return static_cast<int>(x.size()); }
+};
+
+float oneByOne(float sum, const float* p, const Columns& c) {
+    for (int i = 0; i < c.size(); ++i) sum += exactDistance(p[0], p[1], p[2], c.x[i], c.y[i], c.z[i]);
+    return sum;
+}
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Both kernels; the wide one only where the processor has it.
+class UnitSum : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { wide_ = unitsum::useWideVectors(GetParam()); }
+    void TearDown() override { unitsum::useWideVectors(true); }
+    bool wide_ = false;
+
+    // Adds the columns both ways, also through units counted beforehand as a shared row does.
+    void expectSame(float start, const float* p, const Columns& c, const char* what) {
+        const float expected = oneByOne(start, p, c);
+        float sum = start;
+        unitsum::addDistances(sum, p[0], p[1], p[2], c.x.data(), c.y.data(), c.z.data(), c.size());
+        EXPECT_TRUE(sameBits(sum, expected)) << what << ": start " << start << ", " << c.size() << " columns: " << sum
+                                             << " instead of " << expected;
+        const float scale = unitsum::unitScale(start);
+        if (scale == 0.0f) return;
+        double counted[unitsum::MaxBlocks];
+        unitsum::countBlocks(scale, p[0], p[1], p[2], c.x.data(), c.y.data(), c.z.data(),
+                             std::min(c.size(), unitsum::MaxBlocks * unitsum::BlockColumns), counted);
+        float shared = start;
+        unitsum::addDistances(shared, p[0], p[1], p[2], c.x.data(), c.y.data(), c.z.data(), c.size(), counted, scale);
+        EXPECT_TRUE(sameBits(shared, expected)) << what << " (counted): start " << start << ": " << shared
+                                                << " instead of " << expected;
+    }
+};
+
+TEST_P(UnitSum, RandomMoleculesFromAnyStart) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 400; ++trial) {
+        // Molecules from a few ångström to a few hundred across, runs across several spans.
+        const float size = 2.0f + 400.0f * unit(random) * unit(random);
+        Columns c;
+        const int count = 1 + static_cast<int>(unit(random) * 700.0f);
+        for (int i = 0; i < count; ++i) c.add(size * unit(random), size * unit(random), size * unit(random));
+        const float p[3] = {size * unit(random), size * unit(random), size * unit(random)};
+        // From nothing, from small sums, from anywhere, and just below a binade's end.
+        const float starts[] = {0.0f, 100.0f * unit(random), std::ldexp(1.0f + unit(random), 13 + trial % 12),
+                                std::nextafter(std::ldexp(1.0f, 14 + trial % 10), 0.0f) - 3.0f * size};
+        for (float start : starts) expectSame(start, p, c, "random");
+    }
+}
+
+TEST_P(UnitSum, TiesFollowTheLastBitOfTheSum) {
+    // At 2^23 the unit is 1 and distances of n + 1/2 along an axis are exact: every term is a
+    // tie, and which way it goes depends on the sum's last bit.
+    Columns c;
+    for (int i = 0; i < 150; ++i) c.add(0.5f + float(i % 9) + (i % 3 == 0 ? 0.0f : 0.25f), 0.0f, 0.0f);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (float start : {0x1p23f, 0x1p23f + 1.0f, 0x1p23f + 2.0f, 0x1p20f, 0x1p20f + 0.125f, 0x1p21f + 0.25f})
+        expectSame(start, origin, c, "ties");
+}
+
+TEST_P(UnitSum, SumsThatLeaveTheirBinade) {
+    // Long runs of long distances from just below 2^k cross it, some several times.
+    Columns c;
+    for (int i = 0; i < 512; ++i) c.add(float(i) * 3.7f, 40.0f, float(i % 17));
+    const float p[3] = {-50.0f, 0.0f, 0.0f};
+    for (int e = 13; e <= 24; ++e)
+        for (float below : {0.0f, 1.0f, 1000.0f, 100000.0f})
+            expectSame(std::max(8192.0f, std::ldexp(1.0f, e) - below), p, c, "binade");
+}
+
+TEST_P(UnitSum, TermsThatAreNotOrdinaryNumbers) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float p[3] = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        const char* what;
+        float x, y, z;
+    };
+    const Case cases[] = {{"the same point", 1.0f, 2.0f, 3.0f},   {"a tiny distance", 1.0f, 2.0f, 3.0000002f},
+                          {"far away", 3e18f, 0.0f, 0.0f},         {"beyond float squares", 1e30f, 1e30f, 0.0f},
+                          {"an infinite coordinate", inf, 0.0f, 0.0f}, {"not a number", nan, 0.0f, 0.0f}};
+    for (const Case& k : cases) {
+        Columns c;
+        for (int i = 0; i < 70; ++i) c.add(5.0f + float(i), 6.0f, 7.0f);
+        c.x[33] = k.x;
+        c.y[33] = k.y;
+        c.z[33] = k.z;
+        for (float start : {0.0f, 9000.0f, 3e6f}) {
+            const float expected = oneByOne(start, p, c);
+            float sum = start;
+            unitsum::addDistances(sum, p[0], p[1], p[2], c.x.data(), c.y.data(), c.z.data(), c.size());
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(sum)) << k.what;
+            } else {
+                EXPECT_TRUE(sameBits(sum, expected)) << k.what << ": " << sum << " instead of " << expected;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, UnitSum, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Plain"; });
+
+}  // namespace
