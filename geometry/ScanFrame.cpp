@@ -205,6 +205,10 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
 
     // Every lane's columns, axis by axis: the kept positions with the turned atoms' in between.
     laneColumns_.resize(std::size_t(Lanes) * 3 * m);
+    const std::size_t rowBlocks = std::size_t(m) / unitsum::BlockColumns + 1;
+    rowUnits_.resize(rowBlocks);
+    if (keptUnits_.size() < 2 * Lanes * rowBlocks) keptUnits_.resize(2 * Lanes * rowBlocks);
+    rowBlocks_ = static_cast<int>(rowBlocks);
     for (int k = 0; k < count; ++k) {
         for (int axis = 0; axis < 3; ++axis) {
             float* column = laneColumn(k, axis);
@@ -245,50 +249,61 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         addRowOneByOne(row, sum);
         return;
     }
+    // A lane whose whole row fits its sum's binade takes the row's units at once; any other
+    // goes block by block in column order, with what was counted.
     if (row.turned) {
-        for (int k = 0; k < row.count; ++k)
-            unitsum::addDistances(sum[k], row.point[k][0], row.point[k][1], row.point[k][2], laneColumn(k, 0),
-                                  laneColumn(k, 1), laneColumn(k, 2), m);
+        for (int k = 0; k < row.count; ++k) {
+            const float* x = laneColumn(k, 0);
+            const float* y = laneColumn(k, 1);
+            const float* z = laneColumn(k, 2);
+            const float* p = row.point[k];
+            const float scale = unitsum::unitScale(sum[k]);
+            double* units = rowUnits_.data();
+            if (scale != 0.0f &&
+                unitsum::addUnits(sum[k], scale, unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, m, units)))
+                continue;
+            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, m, scale != 0.0f ? units : nullptr, scale);
+        }
         return;
     }
     // A row that stays put has the same kept columns in every lane: their units are counted
-    // once for the lanes whose sums share a unit.
+    // once for each unit in use.
     const float* p = row.point[0];
-    const auto keptRun = [&](int from, int to) {
-        const int length = to - from;
-        if (length <= 0) return;
-        const float* x = columnX_.data() + from;
-        const float* y = columnY_.data() + from;
-        const float* z = columnZ_.data() + from;
-        // The units of each unit in use, counted when a second lane needs them.
-        float scales[Lanes];
-        bool counted[Lanes];
-        int scaleCount = 0;
-        for (int k = 0; k < row.count; ++k) {
-            const float scale = unitsum::unitScale(sum[k]);
-            int i = 0;
-            while (i < scaleCount && scales[i] != scale) ++i;
-            if (i == scaleCount) {
-                scales[scaleCount] = scale;
-                counted[scaleCount++] = false;
+    const int c0 = row.c0, c1 = row.c1;
+    float scales[Lanes];
+    double before[Lanes], after[Lanes];
+    int scaleCount = 0;
+    for (int k = 0; k < row.count; ++k) {
+        const float scale = unitsum::unitScale(sum[k]);
+        int i = 0;
+        while (i < scaleCount && scales[i] != scale) ++i;
+        if (i == scaleCount) {
+            scales[scaleCount++] = scale;
+            if (scale != 0.0f) {
+                before[i] = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data(), columnY_.data(),
+                                              columnZ_.data(), c0, &keptUnits_[(2 * i) * rowBlocks_]);
+                after[i] = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data() + c1, columnY_.data() + c1,
+                                             columnZ_.data() + c1, m - c1, &keptUnits_[(2 * i + 1) * rowBlocks_]);
             }
-            double* units = &keptUnits_[i * unitsum::MaxBlocks];
-            bool shared = false;
-            for (int j = k + 1; j < row.count && !shared && !counted[i]; ++j)
-                shared = unitsum::unitScale(sum[j]) == scale;
-            if (scale != 0.0f && shared) {
-                unitsum::countBlocks(scale, p[0], p[1], p[2], x, y, z,
-                                     std::min(length, unitsum::MaxBlocks * unitsum::BlockColumns), units);
-                counted[i] = true;
-            }
-            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, length, counted[i] ? units : nullptr, scale);
         }
-    };
-    keptRun(0, row.c0);
-    for (int k = 0; k < row.count; ++k)
-        unitsum::addDistances(sum[k], p[0], p[1], p[2], laneColumn(k, 0) + row.c0, laneColumn(k, 1) + row.c0,
-                              laneColumn(k, 2) + row.c0, row.c1 - row.c0);
-    keptRun(row.c1, m);
+        const float* x = laneColumn(k, 0) + c0;
+        const float* y = laneColumn(k, 1) + c0;
+        const float* z = laneColumn(k, 2) + c0;
+        double* own = rowUnits_.data();
+        if (scale != 0.0f && before[i] >= 0.0 && after[i] >= 0.0) {
+            const double turned = unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
+            if (turned >= 0.0 && unitsum::addUnits(sum[k], scale, before[i] + turned + after[i])) continue;
+        } else if (scale != 0.0f) {
+            unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
+        }
+        const bool counted = scale != 0.0f;
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data(), columnY_.data(), columnZ_.data(), c0,
+                              counted ? &keptUnits_[(2 * i) * rowBlocks_] : nullptr, scale);
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, c1 - c0, counted ? own : nullptr, scale);
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data() + c1, columnY_.data() + c1,
+                              columnZ_.data() + c1, m - c1, counted ? &keptUnits_[(2 * i + 1) * rowBlocks_] : nullptr,
+                              scale);
+    }
 }
 
 void ScanFrame::addRowOneByOne(const Rows& row, float* sum) {

@@ -77,6 +77,10 @@ private:
     std::vector<float> stepPosition_;  // [node of the turned subtree][x, y, z][lane]
     std::vector<float> columnX_, columnY_, columnZ_;  // positions of the columns' nodes
     std::vector<float> laneColumns_;  // [lane][x, y, z][column]
-    double keptUnits_[Lanes * unitsum::MaxBlocks];  // a kept run's units, for each unit in use
+    // Units counted in a row, a block each: the kept columns before and after the turned
+    // ones for each unit in use, and one lane's turned columns or whole row.
+    std::vector<double> keptUnits_;
+    std::vector<double> rowUnits_;
+    int rowBlocks_ = 0;
     std::vector<float> laneRows_;  // one row's exact distances: [lane][column], then the kept ones
 };

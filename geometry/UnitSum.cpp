@@ -238,6 +238,27 @@ void countBlocks(float scale, float px, float py, float pz, const float* x, cons
     countNarrow(scale, px, py, pz, x, y, z, count, units);
 }
 
+double countAll(float scale, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
+                double* units) {
+    constexpr int Span = MaxBlocks * BlockColumns;
+    double all = 0.0;
+    for (int c = 0; c < count; c += Span) {
+        double* span = units + c / BlockColumns;
+        const int length = std::min(count - c, Span);
+        countBlocks(scale, px, py, pz, x + c, y + c, z + c, length, span);
+        for (int b = 0; b * BlockColumns < length; ++b) all = span[b] < 0.0 || all < 0.0 ? -1.0 : all + span[b];
+    }
+    return all;
+}
+
+bool addUnits(float& sum, float scale, double units) {
+    // sum * scale is a whole number in [2^23, 2^24); the units must keep it below 2^24.
+    const double end = double(sum) * scale + units;
+    if (!(units >= 0.0 && end < 0x1p24)) return false;
+    sum = static_cast<float>(end * (1.0 / scale));
+    return true;
+}
+
 void addDistances(float& sum, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
                   const double* counted, float countedScale) {
     constexpr int Span = MaxBlocks * BlockColumns;

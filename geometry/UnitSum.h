@@ -26,6 +26,15 @@ float unitScale(float sum);
 void countBlocks(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
                  int count, double* units);
 
+// Counts as countBlocks does, all of count (any length) when units holds a block each, and
+// returns the whole count, or -1 if some block is to be added term by term.
+double countAll(float scale, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
+                double* units);
+
+// Adds units at scale (the sum's own) to sum, if that keeps sum within its binade; false,
+// sum untouched, if not.
+bool addUnits(float& sum, float scale, double units);
+
 // Adds the distances from (px, py, pz) to the columns [0, count) to sum, as adding them one by
 // one in column order would. counted, if not null, holds countBlocks' units at countedScale
 // for the first MaxBlocks * BlockColumns of these columns (shared by sums that start alike);
