@@ -1,11 +1,9 @@
 #include "geometry/ScanFrame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "geometry/ExactDistance.h"
 #include "geometry/LinkRotation.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
@@ -154,15 +152,7 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
     stepPosition_.resize(std::size_t(size) * 3 * Lanes);
     for (int first = 0; first < steps; first += Lanes) {
         const int count = std::min(Lanes, steps - first);
-        for (int k = 0; k < Lanes; ++k) {
-            if (k >= count) {
-                // Unused lanes repeat the first, so that they hold ordinary numbers.
-                for (int j = 0; j < size; ++j)
-                    for (int axis = 0; axis < 3; ++axis)
-                        stepPosition_[(std::size_t(j) * 3 + axis) * Lanes + k] =
-                            stepPosition_[(std::size_t(j) * 3 + axis) * Lanes];
-                continue;
-            }
+        for (int k = 0; k < count; ++k) {
             rotateAboutLink(atom, angle, false);
             rotations[first + k] = atom->state.localRotation;
             if (moving_) {
