@@ -15,7 +15,7 @@ namespace unitsum {
 namespace {
 
 // Below this a sum's unit is so fine that far atoms' estimates are often in doubt.
-constexpr float MinimumSum = 8192.0f;
+constexpr float MinimumSum = 32768.0f;
 
 // The estimate (squares summed in float, the root rounded) is within 3.5 * 2^-24 of the
 // exact term, relative. Its units are taken at scale * (1 -+ Slope), which brackets the
