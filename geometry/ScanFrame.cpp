@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "geometry/LinkRotation.h"
+#include "geometry/UnitSum.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 

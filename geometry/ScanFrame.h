@@ -3,9 +3,9 @@
 // link, and all steps of one scan are scored together, each step's sum taken in the order of
 // the plain double sum, a run of terms at a time (geometry/UnitSum).
 //
-// Every number is computed with the same operations in the same order as a full world
-// refresh followed by spreadScore, so scores and the turns they choose are bit for bit
-// those of the step-by-step scan.
+// Positions are computed with the same operations in the same order as a full world
+// refresh, and every score is the bits of spreadScore's plain sum over them, so the turns a
+// scan chooses are bit for bit those of the step-by-step scan.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,6 @@
 #include "d3d8/d3dx8.h"
 #include "geometry/CalQuaternion.h"
 #include "geometry/CalVector.h"
-#include "geometry/UnitSum.h"
 
 class AtomNode;
 class MoleculeScene;
