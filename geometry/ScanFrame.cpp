@@ -281,13 +281,13 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         const float* y = laneColumn(k, 1) + c0;
         const float* z = laneColumn(k, 2) + c0;
         double* own = rowUnits_.data();
-        if (scale != 0.0f && before[i] >= 0.0 && after[i] >= 0.0) {
-            const double turned = unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
-            if (turned >= 0.0 && unitsum::addUnits(sum[k], scale, before[i] + turned + after[i])) continue;
-        } else if (scale != 0.0f) {
-            unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
-        }
         const bool counted = scale != 0.0f;
+        if (counted) {
+            const double turned = unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
+            if (before[i] >= 0.0 && turned >= 0.0 && after[i] >= 0.0 &&
+                unitsum::addUnits(sum[k], scale, before[i] + turned + after[i]))
+                continue;
+        }
         unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data(), columnY_.data(), columnZ_.data(), c0,
                               counted ? &keptUnits_[(2 * i) * rowBlocks_] : nullptr, scale);
         unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, c1 - c0, counted ? own : nullptr, scale);

@@ -1,8 +1,8 @@
 #include "geometry/SpreadScore.h"
 
-#include <cmath>
 #include <vector>
 
+#include "geometry/ExactDistance.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
@@ -14,13 +14,9 @@ namespace {
 thread_local std::vector<CalVector> measured;
 thread_local std::vector<CalVector> others;
 
-// |a - b| with exactly the arithmetic of CalVector::length (float difference, squares
-// summed in double), written out so that the double sum's inner loop needs no call.
-inline float distance(const CalVector& a, const CalVector& b) {
-    const CalVector d = a - b;
-    const double dx = d.x, dy = d.y, dz = d.z;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-}
+// |a - b| with exactly the arithmetic of CalVector::length, inline so that the double sum's
+// inner loop needs no call.
+inline float distance(const CalVector& a, const CalVector& b) { return exactDistance(a.x, a.y, a.z, b.x, b.y, b.z); }
 
 void collectMeasured(AtomNode* node, void*) { measured.push_back(node->state.worldPosition); }
 
