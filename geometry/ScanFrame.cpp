@@ -1,6 +1,7 @@
 #include "geometry/ScanFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -153,6 +154,9 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
     stepPosition_.resize(std::size_t(size) * 3 * Lanes);
     for (int first = 0; first < steps; first += Lanes) {
         const int count = std::min(Lanes, steps - first);
+        stray_.assign(size, 0.0);
+        reach_ = 0.0;
+        stretch_ = 0.0;
         for (int k = 0; k < count; ++k) {
             rotateAboutLink(atom, angle, false);
             rotations[first + k] = atom->state.localRotation;
@@ -170,11 +174,83 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
                     computeTop(j, stepTop_[parent_[j] - t], stepTop_[j - t], p);
                     setStepPosition(j - t, k, p);
                 }
+                measureLane(t, size, k);
             } else {
                 for (int j = 0; j < size; ++j) setStepPosition(j, k, position_[t + j]);
             }
         }
+        finishStrays(t, size);
         scoreChunk(t, count, a, scores + first);
+    }
+}
+
+void ScanFrame::measureLane(int t, int size, int lane) {
+    // The motion that takes the settled turned atom's frame to this lane's, p -> p A + b, in
+    // double. Any A and b would serve: the bounds are measured, not assumed.
+    const D3DXMATRIX& from = top_[t];
+    const D3DXMATRIX& to = stepTop_[0];
+    const double f[3][3] = {{from._11, from._12, from._13}, {from._21, from._22, from._23}, {from._31, from._32, from._33}};
+    const double g[3][3] = {{to._11, to._12, to._13}, {to._21, to._22, to._23}, {to._31, to._32, to._33}};
+    const double minor[3][3] = {{f[1][1] * f[2][2] - f[1][2] * f[2][1], f[0][2] * f[2][1] - f[0][1] * f[2][2],
+                                 f[0][1] * f[1][2] - f[0][2] * f[1][1]},
+                                {f[1][2] * f[2][0] - f[1][0] * f[2][2], f[0][0] * f[2][2] - f[0][2] * f[2][0],
+                                 f[0][2] * f[1][0] - f[0][0] * f[1][2]},
+                                {f[1][0] * f[2][1] - f[1][1] * f[2][0], f[0][1] * f[2][0] - f[0][0] * f[2][1],
+                                 f[0][0] * f[1][1] - f[0][1] * f[1][0]}};
+    const double det = f[0][0] * minor[0][0] + f[0][1] * minor[1][0] + f[0][2] * minor[2][0];
+    double a[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = (minor[i][0] * g[0][j] + minor[i][1] * g[1][j] + minor[i][2] * g[2][j]) / det;
+    const double origin[3] = {from._41, from._42, from._43};
+    const double target[3] = {to._41, to._42, to._43};
+    double b[3];
+    for (int j = 0; j < 3; ++j) b[j] = target[j] - (origin[0] * a[0][j] + origin[1] * a[1][j] + origin[2] * a[2][j]);
+
+    // |v A|^2 = |v|^2 (1 + e), |e| at most the norm of A A^T - I: |v A| is within that of |v|.
+    // The margins are far above the double arithmetic's own error and far below a float's.
+    double deviation = 0.0;
+    double largest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double gram = a[i][0] * a[j][0] + a[i][1] * a[j][1] + a[i][2] * a[j][2] - (i == j ? 1.0 : 0.0);
+            deviation += gram * gram;
+            largest = std::max(largest, std::fabs(a[i][j]));
+        }
+    }
+    const double stretch = std::sqrt(deviation) + 0x1p-40;
+    stretch_ = stretch < 0x1p-12 && largest < 2.0 ? std::max(stretch_, stretch) : INFINITY;
+
+    reach_ = std::max({reach_, std::fabs(b[0]), std::fabs(b[1]), std::fabs(b[2])});
+    for (int j = 0; j < size; ++j) {
+        const CalVector& settled = position_[t + j];
+        const float* turned = &stepPosition_[std::size_t(j) * 3 * Lanes + lane];
+        const double moved[3] = {settled.x * a[0][0] + settled.y * a[1][0] + settled.z * a[2][0] + b[0],
+                                 settled.x * a[0][1] + settled.y * a[1][1] + settled.z * a[2][1] + b[1],
+                                 settled.x * a[0][2] + settled.y * a[1][2] + settled.z * a[2][2] + b[2]};
+        const double dx = turned[0] - moved[0], dy = turned[Lanes] - moved[1], dz = turned[2 * Lanes] - moved[2];
+        // Not a number is kept: it fails every comparison with a bound.
+        const double apart = dx * dx + dy * dy + dz * dz;
+        if (!(apart <= stray_[j])) stray_[j] = apart;
+    }
+}
+
+void ScanFrame::finishStrays(int t, int size) {
+    // Roots and margins once per atom: the lanes kept the squares. The double arithmetic's
+    // error is within 2^-48 of the coordinates and shifts involved, a lane's coordinates
+    // within the stray of its A (entries below 2) applied to the settled ones, plus b.
+    double settledReach = 0.0;
+    for (int j = 0; j < size; ++j) {
+        const CalVector& settled = position_[t + j];
+        settledReach = std::max({settledReach, std::fabs(double(settled.x)), std::fabs(double(settled.y)),
+                                 std::fabs(double(settled.z))});
+    }
+    const double reach = 6.0 * settledReach + reach_;
+    maxStray_ = 0.0;
+    for (int j = 0; j < size; ++j) {
+        const double stray = std::sqrt(stray_[j]) * (1.0 + 0x1p-40) + reach * 0x1p-40;
+        stray_[j] = std::isnan(stray) ? INFINITY : stray;
+        maxStray_ = std::max(maxStray_, stray_[j]);
     }
 }
 
@@ -196,6 +272,9 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
 
     // Every lane's columns, axis by axis: the kept positions with the turned atoms' in between.
     laneColumns_.resize(std::size_t(Lanes) * 3 * m);
+    turnedAtom_ = t;
+    sharedUnits_.resize(std::size_t(Lanes) * (std::size_t(m) / unitsum::BlockColumns + 1));
+    doubtful_.resize(std::size_t(Lanes) * m);
     const std::size_t rowBlocks = std::size_t(m) / unitsum::BlockColumns + 1;
     rowUnits_.resize(rowBlocks);
     if (keptUnits_.size() < 2 * Lanes * rowBlocks) keptUnits_.resize(2 * Lanes * rowBlocks);
@@ -215,6 +294,7 @@ void ScanFrame::scoreChunk(int t, int count, int a, float* scores) {
     float sum[Lanes] = {};
     for (int r = a; r < ea; ++r) {
         rows.turned = r >= t && r < e;
+        rows.atom = r;
         for (int k = 0; k < count; ++k) {
             if (rows.turned) {
                 const float* p = &stepPosition_[std::size_t(r - t) * 3 * Lanes];
@@ -240,21 +320,8 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         addRowOneByOne(row, sum);
         return;
     }
-    // A lane whose whole row fits its sum's binade takes the row's units at once; any other
-    // goes block by block in column order, with what was counted.
     if (row.turned) {
-        for (int k = 0; k < row.count; ++k) {
-            const float* x = laneColumn(k, 0);
-            const float* y = laneColumn(k, 1);
-            const float* z = laneColumn(k, 2);
-            const float* p = row.point[k];
-            const float scale = unitsum::unitScale(sum[k]);
-            double* units = rowUnits_.data();
-            if (scale != 0.0f &&
-                unitsum::addUnits(sum[k], scale, unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, m, units)))
-                continue;
-            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, m, scale != 0.0f ? units : nullptr, scale);
-        }
+        addTurnedRow(row, sum);
         return;
     }
     // A row that stays put has the same kept columns in every lane: their units are counted
@@ -294,6 +361,83 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data() + c1, columnY_.data() + c1,
                               columnZ_.data() + c1, m - c1, counted ? &keptUnits_[(2 * i + 1) * rowBlocks_] : nullptr,
                               scale);
+    }
+}
+
+void ScanFrame::addTurnedRow(const Rows& row, float* sum) {
+    const int m = static_cast<int>(columnNodes_.size());
+    const int c0 = row.c0, c1 = row.c1, turned = c1 - c0;
+    const std::size_t blocks = std::size_t(rowBlocks_);
+    turnedUnits_.resize(3 * blocks);
+    double* before = turnedUnits_.data();
+    double* inner = before + blocks;
+    double* after = inner + blocks;
+
+    // The turned columns of this row, counted once for each unit in use from the settled
+    // positions, where the lanes' strays leave every unit but the listed ones certain.
+    const float apart = static_cast<float>((stray_[row.atom - turnedAtom_] + maxStray_) * (1.0 + 0x1p-30));
+    const float relative = static_cast<float>(stretch_ * (1.0 + 0x1p-30));
+    const bool shareable = stretch_ < 0x1p-12 && apart < 1.0f;
+    float scales[Lanes];
+    int listed[Lanes];
+    double shared[Lanes];
+    int scaleCount = 0;
+    const CalVector& settled = position_[row.atom];
+    for (int k = 0; k < row.count; ++k) {
+        const float scale = unitsum::unitScale(sum[k]);
+        int i = 0;
+        while (i < scaleCount && scales[i] != scale) ++i;
+        if (i < scaleCount) continue;
+        scales[i] = scale;
+        listed[i] = -1;
+        // Strays of an eighth of a unit would leave too many terms in doubt.
+        if (scale != 0.0f && shareable && apart * scale <= 0.125f)
+            shared[i] = unitsum::countShared(scale, relative, apart, settled.x, settled.y, settled.z,
+                                             columnX_.data() + c0, columnY_.data() + c0, columnZ_.data() + c0, turned,
+                                             &sharedUnits_[i * blocks], &doubtful_[std::size_t(i) * m], &listed[i]);
+        ++scaleCount;
+    }
+
+    // A lane whose whole row fits its sum's binade takes the row's units at once; any other
+    // goes block by block in column order, with what was counted.
+    for (int k = 0; k < row.count; ++k) {
+        const float* x = laneColumn(k, 0);
+        const float* y = laneColumn(k, 1);
+        const float* z = laneColumn(k, 2);
+        const float* p = row.point[k];
+        const float scale = unitsum::unitScale(sum[k]);
+        int i = 0;
+        while (scales[i] != scale) ++i;
+        if (scale == 0.0f) {
+            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, m);
+            continue;
+        }
+        if (listed[i] < 0) {
+            if (unitsum::addUnits(sum[k], scale, unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, m, before)))
+                continue;
+            unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, m, before, scale);
+            continue;
+        }
+        const double first = unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c0, before);
+        const double last = unitsum::countAll(scale, p[0], p[1], p[2], x + c1, y + c1, z + c1, m - c1, after);
+        const double* middle = &sharedUnits_[i * blocks];
+        const int* doubtful = &doubtful_[std::size_t(i) * m];
+        double count = shared[i];
+        if (listed[i] > 0) {
+            const double extra = unitsum::doubtfulUnits(scale, p[0], p[1], p[2], x + c0, y + c0, z + c0, doubtful,
+                                                        listed[i]);
+            count = count >= 0.0 && extra >= 0.0 ? count + extra : -1.0;
+        }
+        if (first >= 0.0 && count >= 0.0 && last >= 0.0 && unitsum::addUnits(sum[k], scale, first + count + last))
+            continue;
+        if (listed[i] > 0) {
+            std::copy_n(middle, blocks, inner);
+            unitsum::addDoubtful(scale, p[0], p[1], p[2], x + c0, y + c0, z + c0, doubtful, listed[i], inner);
+            middle = inner;
+        }
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, c0, before, scale);
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], x + c0, y + c0, z + c0, turned, middle, scale);
+        unitsum::addDistances(sum[k], p[0], p[1], p[2], x + c1, y + c1, z + c1, m - c1, after, scale);
     }
 }
 

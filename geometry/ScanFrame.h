@@ -45,6 +45,7 @@ private:
         int count = 0;  // lanes in use
         int c0 = 0, c1 = 0;
         bool turned = false;
+        int atom = 0;
         float point[Lanes][3] = {};
     };
 
@@ -53,7 +54,10 @@ private:
     void setStepPosition(int j, int lane, const CalVector& p);
     void setColumn(std::size_t c);
     float* laneColumn(int lane, int axis) { return &laneColumns_[(std::size_t(lane) * 3 + axis) * columnNodes_.size()]; }
+    void measureLane(int t, int size, int lane);
+    void finishStrays(int t, int size);
     void scoreChunk(int atom, int count, int anchor, float* scores);
+    void addTurnedRow(const Rows& row, float* sum);
     void addRow(const Rows& row, float* sum);
     void addRowOneByOne(const Rows& row, float* sum);
 
@@ -82,4 +86,18 @@ private:
     std::vector<double> rowUnits_;
     int rowBlocks_ = 0;
     std::vector<float> laneRows_;  // one row's exact distances: [lane][column], then the kept ones
+
+    // How far the lanes of a sweep stray from a rigid motion of the settled positions: each
+    // turned atom's distance from its place under the best-fitting motion (the most over the
+    // lanes), the largest of these, and how far the motions' linear parts are from preserving
+    // lengths. Within these bounds a pair of turned atoms is as far apart in every lane as in
+    // the settled molecule, so the turned rows count their turned columns once for all lanes.
+    std::vector<double> stray_;
+    double maxStray_ = 0.0;
+    double stretch_ = 0.0;
+    double reach_ = 0.0;  // the largest shift of the lanes' motions
+    int turnedAtom_ = 0;
+    std::vector<double> sharedUnits_;  // [unit in use][block] of the turned columns
+    std::vector<int> doubtful_;        // [unit in use][listed column]
+    std::vector<double> turnedUnits_;  // one lane's before, turned and after blocks
 };

@@ -39,28 +39,55 @@ inline double exactUnits(float scale, float px, float py, float pz, float x, flo
     return std::fabs(units - rounded) < 0.5f ? rounded : -1.0;
 }
 
-// One term in plain scalar arithmetic.
-inline double termUnits(float scale, float low, float high, float px, float py, float pz, float x, float y, float z) {
-    const float dx = px - x, dy = py - y, dz = pz - z;
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!(d * high < MaxTermUnits)) return -1.0;
-    const float below = whole(d * low);
-    if (below == whole(d * high)) return below;
-    return exactUnits(scale, px, py, pz, x, y, z);
+// The bracket of one count: an estimate d's units lie within [d * low - apart, d * high + apart].
+struct Bracket {
+    float scale, low, high, apart;
+};
+
+Bracket bracketOf(float scale, float relative, float absolute) {
+    return {scale, scale * (1.0f - relative), scale * (1.0f + relative), absolute * scale};
 }
 
-void countNarrow(float scale, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
-                 double* units) {
-    const float low = scale * (1.0f - Slope), high = scale * (1.0f + Slope);
+// A doubtful term is computed exactly, or, where the exact term must come from each sum's own
+// positions, listed for them.
+enum class Doubt { Exact, Listed };
+
+// One term in plain scalar arithmetic: its units, -1 for the term by term sum, or -2 for a
+// listed doubtful term.
+template <Doubt Mode>
+inline double termUnits(const Bracket& k, float px, float py, float pz, float x, float y, float z) {
+    const float dx = px - x, dy = py - y, dz = pz - z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(d * k.high + k.apart < MaxTermUnits)) return -1.0;
+    const float below = whole(d * k.low - k.apart);
+    if (below == whole(d * k.high + k.apart)) return below;
+    if constexpr (Mode == Doubt::Listed) return -2.0;
+    return exactUnits(k.scale, px, py, pz, x, y, z);
+}
+
+// The kernels fill units, a block each, list the doubtful columns in Listed mode, and return
+// the whole count, or -1 if some block is to be added term by term.
+template <Doubt Mode>
+double countNarrow(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z,
+                   int count, double* units, int* doubtful, int* listedOut) {
+    int listed = 0;
+    double all = 0.0;
     for (int b = 0; b * BlockColumns < count; ++b) {
         const int from = b * BlockColumns, to = std::min(count, from + BlockColumns);
         double sum = 0.0;
         for (int c = from; c < to && sum >= 0.0; ++c) {
-            const double term = termUnits(scale, low, high, px, py, pz, x[c], y[c], z[c]);
+            const double term = termUnits<Mode>(k, px, py, pz, x[c], y[c], z[c]);
+            if (term == -2.0) {
+                doubtful[listed++] = c;
+                continue;
+            }
             sum = term < 0.0 ? -1.0 : sum + term;
         }
         units[b] = sum;
+        all = sum < 0.0 || all < 0.0 ? -1.0 : all + sum;
     }
+    if constexpr (Mode == Doubt::Listed) *listedOut = listed;
+    return all;
 }
 
 #if defined(__x86_64__)
@@ -68,7 +95,7 @@ const bool hasWideVectors = __builtin_cpu_supports("avx2") && __builtin_cpu_supp
 bool wideVectors = hasWideVectors;
 
 struct Wide {
-    __m256 x, y, z, low, high;
+    __m256 x, y, z, low, high, below, above;
     __m256i lane;
 };
 
@@ -93,9 +120,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline void estimate8(const W
     }
     const __m256 squares = _mm256_fmadd_ps(dz, dz, _mm256_fmadd_ps(dy, dy, _mm256_mul_ps(dx, dx)));
     __m256 d = _mm256_sqrt_ps(squares);
-    if constexpr (Tail) d = _mm256_and_ps(d, _mm256_castsi256_ps(mask));
-    below = _mm256_cvtps_epi32(_mm256_mul_ps(d, w.low));
-    above = _mm256_cvtps_epi32(_mm256_mul_ps(d, w.high));
+    below = _mm256_cvtps_epi32(_mm256_fmadd_ps(d, w.low, w.below));
+    above = _mm256_cvtps_epi32(_mm256_fmadd_ps(d, w.high, w.above));
+    if constexpr (Tail) {
+        below = _mm256_and_si256(below, mask);
+        above = _mm256_and_si256(above, mask);
+    }
 }
 
 __attribute__((target("avx2"), always_inline)) inline std::int32_t laneSum(__m256i v) {
@@ -105,15 +135,22 @@ __attribute__((target("avx2"), always_inline)) inline std::int32_t laneSum(__m25
     return _mm_cvtsi128_si32(s);
 }
 
-__attribute__((target("avx2,fma"))) void countWide(float scale, float px, float py, float pz, const float* x,
-                                                   const float* y, const float* z, int count, double* units) {
-    const float low = scale * (1.0f - Slope), high = scale * (1.0f + Slope);
+template <Doubt Mode>
+__attribute__((target("avx2,fma"))) double countWide(const Bracket& k, float px, float py, float pz, const float* x,
+                                                     const float* y, const float* z, int count, double* units,
+                                                     int* doubtful, int* listedOut) {
     Wide w;
     w.x = _mm256_set1_ps(px);
     w.y = _mm256_set1_ps(py);
     w.z = _mm256_set1_ps(pz);
-    w.low = _mm256_set1_ps(low);
-    w.high = _mm256_set1_ps(high);
+    w.low = _mm256_set1_ps(k.low);
+    w.high = _mm256_set1_ps(k.high);
+    // A zero apart adds +0 or -0, which changes no product.
+    w.below = _mm256_set1_ps(-k.apart);
+    w.above = _mm256_set1_ps(k.apart);
+    int listed = 0;
+    // Whole blocks' counts, below 2^28 each: exact in a 64-bit sum; negative once one is not.
+    std::int64_t all = 0;
     w.lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Every term below 2^22 units (no bit above in any of them): 64 of them cannot overflow.
     const __m256i tooLarge = _mm256_set1_epi32(~(std::int32_t(MaxTermUnits) - 1));
@@ -138,37 +175,48 @@ __attribute__((target("avx2,fma"))) void countWide(float scale, float px, float 
         }
         if (!_mm256_testz_si256(bits, tooLarge)) {
             units[b] = -1.0;
+            all = INT64_MIN / 2;
             continue;
         }
         const __m256i differ = _mm256_xor_si256(sumBelow, sumAbove);
         if (_mm256_testz_si256(differ, differ)) {
-            units[b] = laneSum(sumBelow);
+            const std::int32_t block = laneSum(sumBelow);
+            units[b] = block;
+            all += block;
             continue;
         }
         // Some term's two roundings differ: again, the doubtful ones exactly.
         sumBelow = _mm256_setzero_si256();
         double sum = 0.0;
-        for (c = from; c < to && sum >= 0.0; c += 8) {
+        bool tied = false;
+        for (c = from; c < to && !tied; c += 8) {
             __m256i below, above;
             estimate8<true>(w, x, y, z, c, to, below, above);
             sumBelow = _mm256_add_epi32(sumBelow, below);
-            int doubtful = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(below, above))) ^ 0xff;
-            if (doubtful == 0) continue;
+            int doubt = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(below, above))) ^ 0xff;
+            if (doubt == 0) continue;
             alignas(32) std::int32_t lo[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(lo), below);
-            for (; doubtful != 0; doubtful &= doubtful - 1) {
-                const int k = __builtin_ctz(doubtful);
-                const double term = exactUnits(scale, px, py, pz, x[c + k], y[c + k], z[c + k]);
+            for (; doubt != 0; doubt &= doubt - 1) {
+                const int j = __builtin_ctz(doubt);
+                if constexpr (Mode == Doubt::Listed) {
+                    doubtful[listed++] = c + j;
+                    sum -= lo[j];
+                    continue;
+                }
+                const double term = exactUnits(k.scale, px, py, pz, x[c + j], y[c + j], z[c + j]);
                 if (term < 0.0) {
-                    sum = -1.0;
+                    tied = true;
                     break;
                 }
-                sum += term - lo[k];
+                sum += term - lo[j];
             }
         }
-        if (sum >= 0.0) sum += laneSum(sumBelow);
-        units[b] = sum;
+        units[b] = tied ? -1.0 : sum + laneSum(sumBelow);
+        all = tied ? INT64_MIN / 2 : all + std::int64_t(units[b]);
     }
+    if constexpr (Mode == Doubt::Listed) *listedOut = listed;
+    return all < 0 ? -1.0 : double(all);
 }
 #endif
 
@@ -227,28 +275,58 @@ float unitScale(float sum) {
     return std::bit_cast<float>((277u - exponent) << 23);
 }
 
+namespace {
+
+template <Doubt Mode>
+double countWith(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
+             double* units, int* doubtful, int* listed) {
+#if defined(__x86_64__)
+    if (wideVectors) return countWide<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
+#endif
+    return countNarrow<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
+}
+
+}  // namespace
+
 void countBlocks(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
                  int count, double* units) {
-#if defined(__x86_64__)
-    if (wideVectors) {
-        countWide(scale, px, py, pz, x, y, z, count, units);
-        return;
-    }
-#endif
-    countNarrow(scale, px, py, pz, x, y, z, count, units);
+    countAll(scale, px, py, pz, x, y, z, count, units);
 }
 
 double countAll(float scale, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
                 double* units) {
-    constexpr int Span = MaxBlocks * BlockColumns;
+    return countWith<Doubt::Exact>(bracketOf(scale, Slope, 0.0f), px, py, pz, x, y, z, count, units, nullptr, nullptr);
+}
+
+double countShared(float scale, float relative, float absolute, float px, float py, float pz, const float* x,
+                   const float* y, const float* z, int count, double* units, int* doubtful, int* listed) {
+    // The lane's own rounding (differences and root) is within the estimate's margin; a
+    // quarter of it again covers the rounding of the bounds themselves.
+    return countWith<Doubt::Listed>(bracketOf(scale, Slope * 1.25f + relative, absolute * (1.0f + 0x1p-20f)), px, py,
+                                    pz, x, y, z, count, units, doubtful, listed);
+}
+
+double doubtfulUnits(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
+                     const int* doubtful, int listed) {
     double all = 0.0;
-    for (int c = 0; c < count; c += Span) {
-        double* span = units + c / BlockColumns;
-        const int length = std::min(count - c, Span);
-        countBlocks(scale, px, py, pz, x + c, y + c, z + c, length, span);
-        for (int b = 0; b * BlockColumns < length; ++b) all = span[b] < 0.0 || all < 0.0 ? -1.0 : all + span[b];
+    for (int i = 0; i < listed; ++i) {
+        const int c = doubtful[i];
+        const double term = exactUnits(scale, px, py, pz, x[c], y[c], z[c]);
+        if (term < 0.0) return -1.0;
+        all += term;
     }
     return all;
+}
+
+void addDoubtful(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
+                 const int* doubtful, int listed, double* units) {
+    for (int i = 0; i < listed; ++i) {
+        const int c = doubtful[i];
+        double& block = units[c / BlockColumns];
+        if (block < 0.0) continue;
+        const double term = exactUnits(scale, px, py, pz, x[c], y[c], z[c]);
+        block = term < 0.0 ? -1.0 : block + term;
+    }
 }
 
 bool addUnits(float& sum, float scale, double units) {

@@ -21,8 +21,8 @@ constexpr int MaxBlocks = 8;
 float unitScale(float sum);
 
 // Counts, at scale, the units of the distances from (px, py, pz) to (x[c], y[c], z[c]) for
-// c in [0, count), count at most MaxBlocks * BlockColumns: units[b] for the block of columns
-// from b * BlockColumns, or -1 for a block to be added term by term.
+// c in [0, count): units[b] for the block of columns from b * BlockColumns, or -1 for a block
+// to be added term by term.
 void countBlocks(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
                  int count, double* units);
 
@@ -30,6 +30,24 @@ void countBlocks(float scale, float px, float py, float pz, const float* x, cons
 // returns the whole count, or -1 if some block is to be added term by term.
 double countAll(float scale, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
                 double* units);
+
+// Counts as countAll does, for a row whose every sum takes these columns from positions of
+// its own that are known only nearly: the real distance between a sum's own positions lies
+// within relative (a fraction) and absolute (a length) of the real distance between the
+// positions given.
+// A term whose units are then in doubt is left out of units and listed in doubtful (its
+// column; room for count of them), how many in listed. Returns the count of the terms not
+// listed, or -1 if some block is to be added term by term.
+double countShared(float scale, float relative, float absolute, float px, float py, float pz, const float* x,
+                   const float* y, const float* z, int count, double* units, int* doubtful, int* listed);
+
+// The exact units of the listed columns from one sum's own positions, -1 if one is a tie.
+double doubtfulUnits(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
+                     const int* doubtful, int listed);
+
+// Adds those to units (a copy of countShared's), block by block; a tie makes its block -1.
+void addDoubtful(float scale, float px, float py, float pz, const float* x, const float* y, const float* z,
+                 const int* doubtful, int listed, double* units);
 
 // Adds units at scale (the sum's own) to sum, if that keeps sum within its binade; false,
 // sum untouched, if not.

@@ -124,6 +124,73 @@ TEST_P(UnitSum, TermsThatAreNotOrdinaryNumbers) {
     }
 }
 
+TEST_P(UnitSum, SharedCountsServeNearbyPositions) {
+    // Sums whose positions are the given ones stretched and jittered, as turned copies of a
+    // molecule are: counted once from the given positions within the bounds, then completed
+    // from each sum's own, they must be the bits of the sums' own one-by-one adding.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int listedTrials = 0, countedTrials = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const float size = 5.0f + 200.0f * unit(random);
+        const int count = 1 + static_cast<int>(unit(random) * 600.0f);
+        const double stretch = trial % 3 == 0 ? 0.0 : 1e-6 * unit(random);
+        const double jitter = trial % 4 == 0 ? 0.0 : 1e-3 * unit(random) * unit(random);
+        Columns given, own;
+        double stray = 0.0;
+        auto place = [&](Columns& g, Columns& o) {
+            const float p[3] = {size * unit(random), size * unit(random), size * unit(random)};
+            float q[3];
+            double off = 0.0;
+            for (int axis = 0; axis < 3; ++axis) {
+                q[axis] = static_cast<float>(p[axis] * (1.0 + stretch) + jitter * (2.0 * unit(random) - 1.0));
+                const double d = q[axis] - p[axis] * (1.0 + stretch);
+                off += d * d;
+            }
+            g.add(p[0], p[1], p[2]);
+            o.add(q[0], q[1], q[2]);
+            return std::sqrt(off);
+        };
+        Columns point, ownPoint;
+        const double pointStray = place(point, ownPoint);
+        for (int i = 0; i < count; ++i) stray = std::max(stray, place(given, own));
+        const float absolute = static_cast<float>((pointStray + stray) * (1.0 + 1e-9));
+        const float relative = static_cast<float>(stretch * (1.0 + 1e-9));
+        const float p[3] = {point.x[0], point.y[0], point.z[0]};
+        const float q[3] = {ownPoint.x[0], ownPoint.y[0], ownPoint.z[0]};
+        for (float start : {std::ldexp(1.0f + unit(random), 15 + trial % 9), std::ldexp(1.0f, 17 + trial % 6) - 1.0f}) {
+            const float scale = unitsum::unitScale(start);
+            std::vector<double> units(count / unitsum::BlockColumns + 1);
+            std::vector<int> doubtful(count);
+            int listed = 0;
+            const double shared = unitsum::countShared(scale, relative, absolute, p[0], p[1], p[2], given.x.data(),
+                                                       given.y.data(), given.z.data(), count, units.data(),
+                                                       doubtful.data(), &listed);
+            const double extra = unitsum::doubtfulUnits(scale, q[0], q[1], q[2], own.x.data(), own.y.data(),
+                                                        own.z.data(), doubtful.data(), listed);
+            unitsum::addDoubtful(scale, q[0], q[1], q[2], own.x.data(), own.y.data(), own.z.data(), doubtful.data(),
+                                 listed, units.data());
+            listedTrials += listed > 0;
+            const float expected = oneByOne(start, q, own);
+            // The whole count, where it keeps the sum in its binade, and block by block.
+            float whole = start;
+            if (shared >= 0.0 && extra >= 0.0 && unitsum::addUnits(whole, scale, shared + extra)) {
+                ++countedTrials;
+                EXPECT_TRUE(sameBits(whole, expected)) << "trial " << trial << ": " << whole << " instead of "
+                                                       << expected;
+            }
+            float blocks = start;
+            unitsum::addDistances(blocks, q[0], q[1], q[2], own.x.data(), own.y.data(), own.z.data(), count,
+                                  units.data(), scale);
+            EXPECT_TRUE(sameBits(blocks, expected)) << "trial " << trial << " by blocks: " << blocks
+                                                    << " instead of " << expected;
+        }
+    }
+    // Both ways of completing a count ran.
+    EXPECT_GT(listedTrials, 50);
+    EXPECT_GT(countedTrials, 50);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, UnitSum, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Plain"; });
 
