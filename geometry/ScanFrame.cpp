@@ -14,6 +14,8 @@ namespace {
 
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+bool sharingAllowed = true;
+
 const D3DXMATRIX& identity() {
     static const D3DXMATRIX m = [] {
         D3DXMATRIX i;
@@ -24,6 +26,11 @@ const D3DXMATRIX& identity() {
 }
 
 }  // namespace
+
+bool ScanFrame::shareTurnedColumns(bool allowed) {
+    sharingAllowed = allowed;
+    return sharingAllowed;
+}
 
 void ScanFrame::clear() {
     scene_ = nullptr;
@@ -377,7 +384,7 @@ void ScanFrame::addTurnedRow(const Rows& row, float* sum) {
     // positions, where the lanes' strays leave every unit but the listed ones certain.
     const float apart = static_cast<float>((stray_[row.atom - turnedAtom_] + maxStray_) * (1.0 + 0x1p-30));
     const float relative = static_cast<float>(stretch_ * (1.0 + 0x1p-30));
-    const bool shareable = stretch_ < 0x1p-12 && apart < 1.0f;
+    const bool shareable = sharingAllowed && stretch_ < 0x1p-12 && apart < 1.0f;
     float scales[Lanes];
     int listed[Lanes];
     double shared[Lanes];

@@ -33,6 +33,10 @@ public:
     void scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
                     CalQuaternion* rotations);
 
+    // Whether turned rows count their turned columns once for all lanes (on unless a test
+    // turns it off, to compare the lane by lane count it falls back on); returns the setting.
+    static bool shareTurnedColumns(bool allowed);
+
 private:
     // Steps scored in one sweep over the pairs: one lane each.
     static constexpr int Lanes = 8;

@@ -1,6 +1,8 @@
 #include "tests/oracle/EditCorpus.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "geometry/LinkRotation.h"
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
+#include "geometry/ScanFrame.h"
 #include "geometry/ScanSteps.h"
 #include "geometry/Turnable.h"
 #include "geometry/WorldUpdate.h"
@@ -209,5 +212,84 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
         ++result.molecules;
     }
     current = nullptr;
+    return result;
+}
+
+ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain) {
+    ScanScoreResult result;
+    std::mt19937_64 random(seed);
+    for (int m = 0; m < molecules; ++m) {
+        PointerTracker tracker;
+        MoleculeScene scene(nullptr, &tracker);
+        current = nullptr;
+        AtomNode* last = addAtom(&scene, nullptr, 5, nullptr, false);
+        if (chain) {
+            // A carbon chain a third as long, then its hydrogens: deep subtrees, whose turned
+            // copies stray farthest from a rigid motion.
+            // Laid out as a load is, with one pass at the end.
+            scene.loading = 1;
+            std::vector<AtomNode*> carbons{last};
+            for (int i = 1; i < atoms / 3 && last; ++i) carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
+            for (AtomNode* carbon : carbons)
+                while (carbon && static_cast<int>(atomsOf(&scene).size()) < atoms &&
+                       addAtom(&scene, carbon, 0, nullptr, false)) {
+                }
+            scene.loading = 0;
+            refreshWorld(&scene);
+            optimizeStructure(&scene, false);
+        }
+        for (int tries = 0; tries < 20 * atoms && static_cast<int>(atomsOf(&scene).size()) < atoms; ++tries) {
+            const std::vector<AtomNode*> present = atomsOf(&scene);
+            AtomNode* target = present[random() % present.size()];
+            if (random() % 16 == 0) {
+                buildRing(&scene, target, 3 + int(random() % 4), nullptr);
+            } else {
+                addAtom(&scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
+            }
+        }
+        std::vector<AtomNode*> turnable;
+        for (AtomNode* a : atomsOf(&scene)) {
+            bool children = false;
+            for (const AtomNode* child : a->children) children = children || child;
+            if (a->parent && children && isTurnable(a)) turnable.push_back(a);
+        }
+        if (turnable.empty()) continue;
+        for (int s = 0; s < scans; ++s) {
+            AtomNode* atom = turnable[random() % turnable.size()];
+            // Measured from the whole molecule, as a scan of the pass's spine is, or from the
+            // parent's subtree, as a scan of siblings is.
+            AtomNode* anchor = random() % 2 ? scene.root : atom->parent;
+            const int steps = scanStepCount(atom);
+            const float angle = scanStepAngle(steps);
+            const CalQuaternion start = atom->state.localRotation;
+            std::vector<float> scores(steps);
+            std::vector<CalQuaternion> rotations(steps);
+            ScanFrame frame;
+            frame.build(&scene);
+            frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data());
+            atom->state.localRotation = start;
+            for (int k = 0; k < steps; ++k) {
+                rotateAboutLink(atom, angle, false);
+                reference::refreshWorld(&scene);
+                const float expected = reference::spreadScore(&scene, anchor);
+                ++result.scores;
+                result.largest = std::max(result.largest, expected);
+                if (!sameBits(expected, scores[k]) || !sameBits(atom->state.localRotation, rotations[k])) {
+                    if (result.mismatches++ == 0) {
+                        std::ostringstream text;
+                        text << std::setprecision(9) << "molecule " << m << ", scan " << s << ", step " << k << ": " << scores[k]
+                             << " instead of " << expected;
+                        result.firstMismatch = text.str();
+                    }
+                }
+            }
+            // The scan's best turn is kept, as a pass would, so that later scans start elsewhere.
+            const int best = int(std::max_element(scores.begin(), scores.end()) - scores.begin());
+            atom->state.localRotation = random() % 2 ? rotations[best] : start;
+            reference::refreshWorld(&scene);
+            ++result.scans;
+        }
+        ++result.molecules;
+    }
     return result;
 }

@@ -26,3 +26,17 @@ CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int max
 // Grows `molecules` molecules to about `atoms` atoms without comparing, then compares the
 // passes of `edits` random edits on each: sums far larger than the small corpus reaches.
 CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int edits);
+
+struct ScanScoreResult {
+    long molecules = 0;
+    long scans = 0;
+    long scores = 0;      // step scores compared
+    float largest = 0.0f;  // the largest score seen
+    long mismatches = 0;  // step scores or rotations that differ in any bit
+    std::string firstMismatch;
+};
+
+// Grows `molecules` molecules to about `atoms` atoms (at random, or as an alkane chain), then
+// scores `scans` random scans on each with the pass's frame and step by step with the
+// reference's world refresh and score: every step's score must be the same bits.
+ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain);

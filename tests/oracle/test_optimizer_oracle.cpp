@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "geometry/ScanFrame.h"
 #include "geometry/UnitSum.h"
 #include "tests/oracle/EditCorpus.h"
 
@@ -19,15 +20,37 @@ TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
 }
 
 // Molecules large enough that the spread sums are taken a block of terms at a time, on the
-// wide kernels and on the plain ones.
+// wide kernels and on the plain ones, with the turned columns counted once for all lanes and
+// lane by lane.
 TEST(OptimizerOracle, LargeMoleculesMatchBitForBitOnEitherKernel) {
-    for (const bool wide : {true, false}) {
-        unitsum::useWideVectors(wide);
-        const CorpusResult result = runGrownCorpus(wide ? 19 : 20, 1, 120, 20);
+    struct Way {
+        const char* name;
+        bool wide, shared;
+        unsigned seed;
+    };
+    for (const Way& way : {Way{"wide", true, true, 19}, Way{"plain", false, true, 20},
+                           Way{"wide, lane by lane", true, false, 21}}) {
+        unitsum::useWideVectors(way.wide);
+        ScanFrame::shareTurnedColumns(way.shared);
+        const CorpusResult result = runGrownCorpus(way.seed, 1, 120, 20);
         unitsum::useWideVectors(true);
-        EXPECT_EQ(result.mismatches, 0) << (wide ? "wide: " : "plain: ") << result.firstMismatch;
+        ScanFrame::shareTurnedColumns(true);
+        EXPECT_EQ(result.mismatches, 0) << way.name << ": " << result.firstMismatch;
         EXPECT_GT(result.atomsCompared, result.passes * 100) << "the molecules did not grow";
-        std::printf("%s: %ld passes compared over %ld atoms\n", wide ? "wide" : "plain", result.passes,
-                    result.atomsCompared);
+        std::printf("%s: %ld passes compared over %ld atoms\n", way.name, result.passes, result.atomsCompared);
+    }
+}
+
+// Every step's score of a scan, not only the turn it chooses: a count off by one unit in any
+// lane shows here even where it would not change a turn.
+TEST(OptimizerOracle, ScanScoresAreTheStepByStepScores) {
+    for (const bool chain : {false, true}) {
+        const ScanScoreResult result = runScanScores(chain ? 24 : 23, chain ? 1 : 4, chain ? 420 : 150, 40, chain);
+        EXPECT_EQ(result.mismatches, 0) << (chain ? "chain: " : "random: ") << result.firstMismatch;
+        EXPECT_GE(result.scans, 40);
+        // Large enough that the turned rows are counted a block at a time.
+        EXPECT_GT(result.largest, 65536.0f);
+        std::printf("%s: %ld molecules, %ld scans, %ld step scores compared, largest %g\n",
+                    chain ? "chain" : "random", result.molecules, result.scans, result.scores, result.largest);
     }
 }
