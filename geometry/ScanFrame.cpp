@@ -41,6 +41,8 @@ void ScanFrame::clear() {
     columnNodes_.clear();
     index_.clear();
     rotation_.clear();
+    moves_.clear();
+    kept_.clear();
     local_.clear();
     top_.clear();
     position_.clear();
@@ -123,6 +125,8 @@ void ScanFrame::build(MoleculeScene* scene) {
     columnY_.resize(m);
     columnZ_.resize(m);
     for (std::size_t c = 0; c < m; ++c) setColumn(c);
+    moves_.clear();
+    kept_.assign(n, KeptCount{});
 }
 
 void ScanFrame::setColumn(std::size_t c) {
@@ -144,8 +148,10 @@ void ScanFrame::settle() {
             if (!sameBits(nodes_[j]->state.localRotation, rotation_[j])) computeLocal(j);
             if (moving_) computeTop(j, parent_[j] < 0 ? identity() : top_[parent_[j]], top_[j], position_[j]);
         }
-        if (moving_)
+        if (moving_) {
             for (int c = columnBefore_[i]; c < columnBefore_[end]; ++c) setColumn(c);
+            moves_.push_back({i, end});
+        }
         i = end;
     }
 }
@@ -336,7 +342,8 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
     const float* p = row.point[0];
     const int c0 = row.c0, c1 = row.c1;
     float scales[Lanes];
-    double before[Lanes], after[Lanes];
+    double kept[Lanes];
+    bool blocksCounted[Lanes];
     int scaleCount = 0;
     for (int k = 0; k < row.count; ++k) {
         const float scale = unitsum::unitScale(sum[k]);
@@ -344,11 +351,21 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         while (i < scaleCount && scales[i] != scale) ++i;
         if (i == scaleCount) {
             scales[scaleCount++] = scale;
+            blocksCounted[i] = false;
             if (scale != 0.0f) {
-                before[i] = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data(), columnY_.data(),
-                                              columnZ_.data(), c0, &keptUnits_[(2 * i) * rowBlocks_]);
-                after[i] = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data() + c1, columnY_.data() + c1,
-                                             columnZ_.data() + c1, m - c1, &keptUnits_[(2 * i + 1) * rowBlocks_]);
+                // The first unit in use goes on from what this row counted in an earlier scan.
+                kept[i] = i == 0 ? keptFromBefore(row.atom, scale, c0, c1) : -1.0;
+                if (kept[i] < 0.0) {
+                    const double before = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data(),
+                                                            columnY_.data(), columnZ_.data(), c0,
+                                                            &keptUnits_[(2 * i) * rowBlocks_]);
+                    const double after = unitsum::countAll(scale, p[0], p[1], p[2], columnX_.data() + c1,
+                                                           columnY_.data() + c1, columnZ_.data() + c1, m - c1,
+                                                           &keptUnits_[(2 * i + 1) * rowBlocks_]);
+                    blocksCounted[i] = true;
+                    kept[i] = before >= 0.0 && after >= 0.0 ? before + after : -1.0;
+                    if (i == 0) remember(row.atom, scale, c0, c1, kept[i]);
+                }
             }
         }
         const float* x = laneColumn(k, 0) + c0;
@@ -358,17 +375,46 @@ void ScanFrame::addRow(const Rows& row, float* sum) {
         const bool counted = scale != 0.0f;
         if (counted) {
             const double turned = unitsum::countAll(scale, p[0], p[1], p[2], x, y, z, c1 - c0, own);
-            if (before[i] >= 0.0 && turned >= 0.0 && after[i] >= 0.0 &&
-                unitsum::addUnits(sum[k], scale, before[i] + turned + after[i]))
-                continue;
+            if (kept[i] >= 0.0 && turned >= 0.0 && unitsum::addUnits(sum[k], scale, kept[i] + turned)) continue;
         }
+        const bool blocks = counted && blocksCounted[i];
         unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data(), columnY_.data(), columnZ_.data(), c0,
-                              counted ? &keptUnits_[(2 * i) * rowBlocks_] : nullptr, scale);
+                              blocks ? &keptUnits_[(2 * i) * rowBlocks_] : nullptr, scale);
         unitsum::addDistances(sum[k], p[0], p[1], p[2], x, y, z, c1 - c0, counted ? own : nullptr, scale);
         unitsum::addDistances(sum[k], p[0], p[1], p[2], columnX_.data() + c1, columnY_.data() + c1,
-                              columnZ_.data() + c1, m - c1, counted ? &keptUnits_[(2 * i + 1) * rowBlocks_] : nullptr,
+                              columnZ_.data() + c1, m - c1, blocks ? &keptUnits_[(2 * i + 1) * rowBlocks_] : nullptr,
                               scale);
     }
+}
+
+double ScanFrame::keptFromBefore(int r, float scale, int c0, int c1) {
+    const KeptCount& cache = kept_[r];
+    if (cache.scale != scale || c0 < cache.c0 || c1 > cache.c1) return -1.0;
+    // Nothing counted may have moved since: not the row's atom, nor a column outside the
+    // turned ones of then.
+    for (std::size_t e = cache.moves; e < moves_.size(); ++e) {
+        const auto [first, end] = moves_[e];
+        if (r >= first && r < end) return -1.0;
+        const int m0 = columnBefore_[first], m1 = columnBefore_[end];
+        if (m0 < m1 && (m0 < cache.c0 || m1 > cache.c1)) return -1.0;
+    }
+    // Then only the columns that were turned then and are kept now are counted.
+    const CalVector& p = position_[r];
+    double units = cache.units;
+    double* blocks = rowUnits_.data();
+    for (const auto& [from, to] : {std::pair{cache.c0, c0}, std::pair{c1, cache.c1}}) {
+        if (from >= to) continue;
+        const double more = unitsum::countAll(scale, p.x, p.y, p.z, columnX_.data() + from, columnY_.data() + from,
+                                              columnZ_.data() + from, to - from, blocks);
+        if (more < 0.0) return -1.0;
+        units += more;
+    }
+    remember(r, scale, c0, c1, units);
+    return units;
+}
+
+void ScanFrame::remember(int r, float scale, int c0, int c1, double units) {
+    kept_[r] = units >= 0.0 ? KeptCount{scale, c0, c1, moves_.size(), units} : KeptCount{};
 }
 
 void ScanFrame::addTurnedRow(const Rows& row, float* sum) {

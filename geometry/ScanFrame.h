@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "d3d8/d3dx8.h"
@@ -62,6 +63,8 @@ private:
     void finishStrays(int t, int size);
     void scoreChunk(int atom, int count, int anchor, float* scores);
     void addTurnedRow(const Rows& row, float* sum);
+    double keptFromBefore(int atom, float scale, int c0, int c1);
+    void remember(int atom, float scale, int c0, int c1, double units);
     void addRow(const Rows& row, float* sum);
     void addRowOneByOne(const Rows& row, float* sum);
 
@@ -75,6 +78,18 @@ private:
     std::vector<int> columnBefore_;  // columns of the nodes before each node (one entry more)
     std::unordered_map<const AtomNode*, int> index_;
     std::vector<CalQuaternion> rotation_;  // the localRotation the matrices were made from
+    // The subtrees the pass has moved, in order, as [first, end) of nodes.
+    std::vector<std::pair<int, int>> moves_;
+    // What a row staying put counted last of its columns outside the turned ones, [0, c0) and
+    // [c1, m), at one unit: in the next scan that unit and those columns need no count again
+    // while none of them moved, only the columns that were turned then and are kept now.
+    struct KeptCount {
+        float scale = 0.0f;
+        int c0 = 0, c1 = 0;
+        std::size_t moves = 0;  // moves_ seen
+        double units = 0.0;
+    };
+    std::vector<KeptCount> kept_;
     std::vector<D3DXMATRIX> local_;
     std::vector<D3DXMATRIX> top_;
     std::vector<CalVector> position_;
