@@ -254,6 +254,10 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             if (a->parent && children && isTurnable(a)) turnable.push_back(a);
         }
         if (turnable.empty()) continue;
+        // One frame for all the scans, as a pass keeps it: each scan picks up the turn the one
+        // before left, and what rows counted before must not outlive what it depends on.
+        ScanFrame frame;
+        frame.build(&scene);
         for (int s = 0; s < scans; ++s) {
             AtomNode* atom = turnable[random() % turnable.size()];
             // Measured from the whole molecule, as a scan of the pass's spine is, or from the
@@ -264,8 +268,6 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             const CalQuaternion start = atom->state.localRotation;
             std::vector<float> scores(steps);
             std::vector<CalQuaternion> rotations(steps);
-            ScanFrame frame;
-            frame.build(&scene);
             frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data());
             atom->state.localRotation = start;
             for (int k = 0; k < steps; ++k) {
