@@ -16,6 +16,9 @@ bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memc
 
 bool sharingAllowed = true;
 
+// The fewest turned columns counted once for all lanes.
+constexpr int MinimumShared = 64;
+
 const D3DXMATRIX& identity() {
     static const D3DXMATRIX m = [] {
         D3DXMATRIX i;
@@ -167,9 +170,7 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
     stepPosition_.resize(std::size_t(size) * 3 * Lanes);
     for (int first = 0; first < steps; first += Lanes) {
         const int count = std::min(Lanes, steps - first);
-        stray_.assign(size, 0.0);
-        reach_ = 0.0;
-        stretch_ = 0.0;
+        straysMeasured_ = false;
         for (int k = 0; k < count; ++k) {
             rotateAboutLink(atom, angle, false);
             rotations[first + k] = atom->state.localRotation;
@@ -187,21 +188,33 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
                     computeTop(j, stepTop_[parent_[j] - t], stepTop_[j - t], p);
                     setStepPosition(j - t, k, p);
                 }
-                measureLane(t, size, k);
+                laneTop_[k] = stepTop_[0];
             } else {
                 for (int j = 0; j < size; ++j) setStepPosition(j, k, position_[t + j]);
             }
         }
-        finishStrays(t, size);
         scoreChunk(t, count, a, scores + first);
     }
+}
+
+void ScanFrame::measureStrays(int count) {
+    // Only once a turned row's sums are counted by blocks: smaller ones never ask.
+    const int t = turnedAtom_;
+    const int size = end_[t] - t;
+    stray_.assign(size, 0.0);
+    reach_ = 0.0;
+    stretch_ = 0.0;
+    if (moving_)
+        for (int k = 0; k < count; ++k) measureLane(t, size, k);
+    finishStrays(t, size);
+    straysMeasured_ = true;
 }
 
 void ScanFrame::measureLane(int t, int size, int lane) {
     // The motion that takes the settled turned atom's frame to this lane's, p -> p A + b, in
     // double. Any A and b would serve: the bounds are measured, not assumed.
     const D3DXMATRIX& from = top_[t];
-    const D3DXMATRIX& to = stepTop_[0];
+    const D3DXMATRIX& to = laneTop_[lane];
     const double f[3][3] = {{from._11, from._12, from._13}, {from._21, from._22, from._23}, {from._31, from._32, from._33}};
     const double g[3][3] = {{to._11, to._12, to._13}, {to._21, to._22, to._23}, {to._31, to._32, to._33}};
     const double minor[3][3] = {{f[1][1] * f[2][2] - f[1][2] * f[2][1], f[0][2] * f[2][1] - f[0][1] * f[2][2],
@@ -242,9 +255,9 @@ void ScanFrame::measureLane(int t, int size, int lane) {
                                  settled.x * a[0][1] + settled.y * a[1][1] + settled.z * a[2][1] + b[1],
                                  settled.x * a[0][2] + settled.y * a[1][2] + settled.z * a[2][2] + b[2]};
         const double dx = turned[0] - moved[0], dy = turned[Lanes] - moved[1], dz = turned[2 * Lanes] - moved[2];
-        // Not a number is kept: it fails every comparison with a bound.
+        // Not a number is kept as infinite, which no bound passes, whatever the other lanes.
         const double apart = dx * dx + dy * dy + dz * dz;
-        if (!(apart <= stray_[j])) stray_[j] = apart;
+        if (!(apart <= stray_[j])) stray_[j] = std::isnan(apart) ? INFINITY : apart;
     }
 }
 
@@ -428,9 +441,14 @@ void ScanFrame::addTurnedRow(const Rows& row, float* sum) {
 
     // The turned columns of this row, counted once for each unit in use from the settled
     // positions, where the lanes' strays leave every unit but the listed ones certain.
-    const float apart = static_cast<float>((stray_[row.atom - turnedAtom_] + maxStray_) * (1.0 + 0x1p-30));
+    // Measuring the strays costs about what counting 30 columns in every lane does: fewer turned
+    // columns than MinimumShared are counted lane by lane.
+    bool shareable = sharingAllowed && turned >= MinimumShared;
+    if (shareable && !straysMeasured_) measureStrays(row.count);
+    const float apart =
+        shareable ? static_cast<float>((stray_[row.atom - turnedAtom_] + maxStray_) * (1.0 + 0x1p-30)) : INFINITY;
     const float relative = static_cast<float>(stretch_ * (1.0 + 0x1p-30));
-    const bool shareable = sharingAllowed && stretch_ < 0x1p-12 && apart < 1.0f;
+    shareable = shareable && stretch_ < 0x1p-12 && apart < 1.0f;
     float scales[Lanes];
     int listed[Lanes];
     double shared[Lanes];

@@ -59,6 +59,7 @@ private:
     void setStepPosition(int j, int lane, const CalVector& p);
     void setColumn(std::size_t c);
     float* laneColumn(int lane, int axis) { return &laneColumns_[(std::size_t(lane) * 3 + axis) * columnNodes_.size()]; }
+    void measureStrays(int count);
     void measureLane(int t, int size, int lane);
     void finishStrays(int t, int size);
     void scoreChunk(int atom, int count, int anchor, float* scores);
@@ -111,6 +112,8 @@ private:
     // lanes), the largest of these, and how far the motions' linear parts are from preserving
     // lengths. Within these bounds a pair of turned atoms is as far apart in every lane as in
     // the settled molecule, so the turned rows count their turned columns once for all lanes.
+    D3DXMATRIX laneTop_[Lanes] = {};  // each lane's matrix of the turned atom
+    bool straysMeasured_ = false;
     std::vector<double> stray_;
     double maxStray_ = 0.0;
     double stretch_ = 0.0;
