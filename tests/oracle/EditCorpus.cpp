@@ -166,6 +166,19 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     }
 }
 
+// Additions of carbon and a little else, now and then a ring, until about `atoms` atoms.
+void growAtRandom(MoleculeScene* scene, std::mt19937_64& random, int atoms) {
+    for (int tries = 0; tries < 20 * atoms && static_cast<int>(atomsOf(scene).size()) < atoms; ++tries) {
+        const std::vector<AtomNode*> present = atomsOf(scene);
+        AtomNode* target = present[random() % present.size()];
+        if (random() % 16 == 0) {
+            buildRing(scene, target, 3 + int(random() % 4), nullptr);
+        } else {
+            addAtom(scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
+        }
+    }
+}
+
 }  // namespace
 
 CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int maxAtoms) {
@@ -192,18 +205,10 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
     for (int m = 0; m < molecules; ++m) {
         PointerTracker tracker;
         MoleculeScene scene(nullptr, &tracker);
-        // Grown without comparing: additions of carbon and a little else, now and then a ring.
+        // Grown without comparing.
         current = nullptr;
         addAtom(&scene, nullptr, 5, nullptr, false);
-        for (int tries = 0; tries < 20 * atoms && static_cast<int>(atomsOf(&scene).size()) < atoms; ++tries) {
-            const std::vector<AtomNode*> present = atomsOf(&scene);
-            AtomNode* target = present[random() % present.size()];
-            if (random() % 16 == 0) {
-                buildRing(&scene, target, 3 + int(random() % 4), nullptr);
-            } else {
-                addAtom(&scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
-            }
-        }
+        growAtRandom(&scene, random, atoms);
         current = &result;
         for (int e = 0; e < edits; ++e) {
             editOnce(&scene, random, atoms + 20);
@@ -225,8 +230,8 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
         AtomNode* last = addAtom(&scene, nullptr, 5, nullptr, false);
         if (chain) {
             // A carbon chain a third as long, then its hydrogens: deep subtrees, whose turned
-            // copies stray farthest from a rigid motion.
-            // Laid out as a load is, with one pass at the end.
+            // copies stray farthest from a rigid motion. Laid out as a load is, with one pass
+            // at the end.
             scene.loading = 1;
             std::vector<AtomNode*> carbons{last};
             for (int i = 1; i < atoms / 3 && last; ++i) carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
@@ -238,15 +243,7 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             refreshWorld(&scene);
             optimizeStructure(&scene, false);
         }
-        for (int tries = 0; tries < 20 * atoms && static_cast<int>(atomsOf(&scene).size()) < atoms; ++tries) {
-            const std::vector<AtomNode*> present = atomsOf(&scene);
-            AtomNode* target = present[random() % present.size()];
-            if (random() % 16 == 0) {
-                buildRing(&scene, target, 3 + int(random() % 4), nullptr);
-            } else {
-                addAtom(&scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
-            }
-        }
+        growAtRandom(&scene, random, atoms);
         std::vector<AtomNode*> turnable;
         for (AtomNode* a : atomsOf(&scene)) {
             bool children = false;
