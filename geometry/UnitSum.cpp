@@ -14,8 +14,10 @@
 namespace unitsum {
 namespace {
 
-// Below this a sum's unit is so fine that far atoms' estimates are often in doubt.
-constexpr float MinimumSum = 32768.0f;
+// Below this, rows are added term by term, all lanes in step: measured faster than counting
+// them (at such fine units many terms are in doubt, and a count's fixed cost tells on short
+// rows).
+constexpr float MinimumSum = 131072.0f;
 
 // The estimate (squares summed in float, the root rounded) is within 3.5 * 2^-24 of the
 // exact term, relative. Its units are taken at scale * (1 -+ Slope), which brackets the

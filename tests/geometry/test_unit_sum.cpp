@@ -158,8 +158,9 @@ TEST_P(UnitSum, SharedCountsServeNearbyPositions) {
         const float relative = static_cast<float>(stretch * (1.0 + 1e-9));
         const float p[3] = {point.x[0], point.y[0], point.z[0]};
         const float q[3] = {ownPoint.x[0], ownPoint.y[0], ownPoint.z[0]};
-        for (float start : {std::ldexp(1.0f + unit(random), 15 + trial % 9), std::ldexp(1.0f, 17 + trial % 6) - 1.0f}) {
+        for (float start : {std::ldexp(1.0f + unit(random), 17 + trial % 7), std::ldexp(1.0f, 18 + trial % 6) - 1.0f}) {
             const float scale = unitsum::unitScale(start);
+            ASSERT_NE(scale, 0.0f) << "a sum too small to be counted: " << start;
             std::vector<double> units(count / unitsum::BlockColumns + 1);
             std::vector<int> doubtful(count);
             int listed = 0;
