@@ -215,7 +215,8 @@ void ScanFrame::measureLane(int t, int size, int lane) {
     // double. Any A and b would serve: the bounds are measured, not assumed.
     const D3DXMATRIX& from = top_[t];
     const D3DXMATRIX& to = laneTop_[lane];
-    const double f[3][3] = {{from._11, from._12, from._13}, {from._21, from._22, from._23}, {from._31, from._32, from._33}};
+    const double f[3][3] = {
+        {from._11, from._12, from._13}, {from._21, from._22, from._23}, {from._31, from._32, from._33}};
     const double g[3][3] = {{to._11, to._12, to._13}, {to._21, to._22, to._23}, {to._31, to._32, to._33}};
     const double minor[3][3] = {{f[1][1] * f[2][2] - f[1][2] * f[2][1], f[0][2] * f[2][1] - f[0][1] * f[2][2],
                                  f[0][1] * f[1][2] - f[0][2] * f[1][1]},

@@ -280,8 +280,8 @@ float unitScale(float sum) {
 namespace {
 
 template <Doubt Mode>
-double countWith(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z, int count,
-             double* units, int* doubtful, int* listed) {
+double countWith(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z,
+                 int count, double* units, int* doubtful, int* listed) {
 #if defined(__x86_64__)
     if (wideVectors) return countWide<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
 #endif

@@ -234,7 +234,8 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             // at the end.
             scene.loading = 1;
             std::vector<AtomNode*> carbons{last};
-            for (int i = 1; i < atoms / 3 && last; ++i) carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
+            for (int i = 1; i < atoms / 3 && last; ++i)
+                carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
             for (AtomNode* carbon : carbons)
                 while (carbon && static_cast<int>(atomsOf(&scene).size()) < atoms &&
                        addAtom(&scene, carbon, 0, nullptr, false)) {
@@ -276,7 +277,8 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
                 if (!sameBits(expected, scores[k]) || !sameBits(atom->state.localRotation, rotations[k])) {
                     if (result.mismatches++ == 0) {
                         std::ostringstream text;
-                        text << std::setprecision(9) << "molecule " << m << ", scan " << s << ", step " << k << ": " << scores[k]
+                        text << std::setprecision(9) << "molecule " << m << ", scan " << s << ", step " << k
+                             << ": " << scores[k]
                              << " instead of " << expected;
                         result.firstMismatch = text.str();
                     }
