@@ -6,9 +6,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/PaletteData.h"
+#include "ui/PaletteData.h"
 
 namespace orvex::desktop {
+using ui::kPaletteColumns;
+using ui::kPaletteCount;
+using ui::PaletteEntry;
+using ui::paletteButtonTitle;
+using ui::paletteEntries;
+using ui::paletteEntry;
+
 namespace {
 
 constexpr int kButtonSize = 30;

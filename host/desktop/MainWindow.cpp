@@ -18,9 +18,9 @@
 #include "desktop/ElementPalette.h"
 #include "desktop/EventLog.h"
 #include "desktop/MoleculeView.h"
-#include "desktop/PaletteData.h"
+#include "ui/PaletteData.h"
 #include "desktop/ToolIcons.h"
-#include "desktop/WarningText.h"
+#include "ui/WarningText.h"
 #include "engine/Engine.h"
 
 namespace orvex::desktop {
@@ -482,7 +482,7 @@ void MainWindow::historyCommand(const char* command) {
 }
 
 void MainWindow::showWarning(int code) {
-    statusBar()->showMessage(QString::fromStdString(warningSentence(code)), kWarningMs);
+    statusBar()->showMessage(QString::fromStdString(ui::warningSentence(code)), kWarningMs);
 }
 
 void MainWindow::refreshHistory() {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "desktop/DialogAnswerer.h"
-#include "desktop/MoleculeState.h"
+#include "ui/MoleculeState.h"
 #include "desktop/RecentFiles.h"
 
 class QActionGroup;
@@ -20,6 +20,8 @@ struct DialogRequest;
 }
 
 namespace orvex::desktop {
+
+using ui::MoleculeState;
 
 class ElementPalette;
 class EventLog;

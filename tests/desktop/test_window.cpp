@@ -20,9 +20,10 @@
 #include "desktop/EventLog.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MoleculeView.h"
-#include "desktop/WarningText.h"
+#include "ui/WarningText.h"
 
 using namespace orvex::desktop;
+using orvex::ui::warningSentence;
 
 namespace {
 

@@ -27,7 +27,8 @@ ALLOWED = {
     "host/engine": set(),
     "host/gl": {"host/engine"},
     "host/run": {"host/engine", "host/gl"},
-    "host/desktop": {"host/engine", "host/gl"},
+    "host/ui": set(),
+    "host/desktop": {"host/engine", "host/gl", "host/ui"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -47,7 +48,7 @@ def target(include, folder):
     first = include.split("/")[0]
     if first in PLATFORM:
         return "platform"
-    if first in ("engine", "gl", "run", "desktop"):
+    if first in ("engine", "gl", "run", "desktop", "ui"):
         return "host/" + first
     if "/" not in include:
         return folder

@@ -1,8 +1,8 @@
-#include "desktop/PaletteData.h"
+#include "ui/PaletteData.h"
 
 #include <string>
 
-namespace orvex::desktop {
+namespace orvex::ui {
 namespace {
 
 // Main-group columns: 0 group 1, 1 group 2, 5..9 groups 13..17 (no noble gases here).
@@ -85,4 +85,4 @@ const char* paletteButtonTitle(int code) {
     return titles.text[code].c_str();
 }
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui

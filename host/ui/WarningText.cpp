@@ -1,6 +1,6 @@
-#include "desktop/WarningText.h"
+#include "ui/WarningText.h"
 
-namespace orvex::desktop {
+namespace orvex::ui {
 
 std::string warningSentence(int code) {
     switch (code) {
@@ -16,4 +16,4 @@ std::string warningSentence(int code) {
     }
 }
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui

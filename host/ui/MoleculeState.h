@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace orvex::desktop {
+namespace orvex::ui {
 
 class MoleculeState {
 public:
@@ -49,4 +49,4 @@ private:
     std::optional<Charge> charge_;
 };
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui

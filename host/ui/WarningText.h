@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-namespace orvex::desktop {
+namespace orvex::ui {
 
 std::string warningSentence(int code);
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui

@@ -1,4 +1,4 @@
-// The window's element data against the plug-in's own table, and the event reading.
+// The hosts' shared data against the plug-in's own table, and the event reading.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/MoleculeState.h"
-#include "desktop/PaletteData.h"
-#include "desktop/WarningText.h"
+#include "ui/MoleculeState.h"
+#include "ui/PaletteData.h"
+#include "ui/WarningText.h"
 #include "model/Elements.h"
 
-using namespace orvex::desktop;
+using namespace orvex::ui;
 
 TEST(PaletteData, MatchesThePluginsElementTable) {
     ASSERT_EQ(kPaletteCount, ElementCodeCount);

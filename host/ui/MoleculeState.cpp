@@ -1,11 +1,11 @@
-#include "desktop/MoleculeState.h"
+#include "ui/MoleculeState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
-namespace orvex::desktop {
+namespace orvex::ui {
 
 MoleculeState::Update MoleculeState::feed(const std::string& line) {
     std::istringstream in(line);
@@ -75,4 +75,4 @@ void MoleculeState::clearSelection() {
     charge_.reset();
 }
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui

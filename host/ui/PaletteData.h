@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace orvex::desktop {
+namespace orvex::ui {
 
 struct PaletteEntry {
     int code;
@@ -28,4 +28,4 @@ const PaletteEntry* paletteEntry(int code);
 // The text of the button's tooltip: name, symbol, code and the note.
 const char* paletteButtonTitle(int code);
 
-}  // namespace orvex::desktop
+}  // namespace orvex::ui
