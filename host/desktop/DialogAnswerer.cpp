@@ -1,6 +1,7 @@
 #include "desktop/DialogAnswerer.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace orvex::desktop {
@@ -28,6 +29,16 @@ DialogAnswerer::Unsaved QtDialogAnswerer::askUnsaved(const QString& what) {
     if (button == QMessageBox::Save) return Unsaved::Save;
     if (button == QMessageBox::Discard) return Unsaved::Discard;
     return Unsaved::Cancel;
+}
+
+std::optional<QString> QtDialogAnswerer::askText(const QString& title, const QString& label,
+                                                 const QStringList& history) {
+    bool ok = false;
+    // Editable: a new text is typed over the newest one, an old one chosen from the list.
+    const QString text = QInputDialog::getItem(parent_, title, label, history.isEmpty() ? QStringList{QString()} : history,
+                                               0, true, &ok);
+    if (!ok || text.trimmed().isEmpty()) return std::nullopt;
+    return text.trimmed();
 }
 
 QString qtFilter(const QStringList& pairs) {

@@ -19,6 +19,8 @@ public:
     virtual std::optional<QString> saveFile(const QString& title, const QString& filter,
                                             const QString& defaultSuffix) = 0;
     virtual Unsaved askUnsaved(const QString& what) = 0;
+    // A line of text; history: earlier answers, newest first, offered for choosing again.
+    virtual std::optional<QString> askText(const QString& title, const QString& label, const QStringList& history) = 0;
 };
 
 class QtDialogAnswerer : public DialogAnswerer {
@@ -27,6 +29,7 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& defaultSuffix) override;
     Unsaved askUnsaved(const QString& what) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QStringList& history) override;
 
 private:
     QWidget* parent_;

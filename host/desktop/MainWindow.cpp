@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
@@ -10,9 +11,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include "desktop/ElementPalette.h"
@@ -20,6 +25,7 @@
 #include "desktop/MoleculeView.h"
 #include "ui/PaletteData.h"
 #include "desktop/ToolIcons.h"
+#include "ui/FileProblem.h"
 #include "ui/WarningText.h"
 #include "engine/Engine.h"
 
@@ -27,8 +33,37 @@ namespace orvex::desktop {
 namespace {
 
 constexpr int kWarningMs = 10000;
-// An XML description larger than this is surely not one.
-constexpr qint64 kMaxXmlBytes = 4 * 1024 * 1024;
+// Larger files are surely not of their kind: an XML description, a molfile or SD file (only
+// its first record is read), an Orvex file (68 bytes a node, at most 512 nodes).
+constexpr std::uint64_t kMaxXmlBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t kMaxMolfileBytes = 16 * 1024 * 1024;
+constexpr std::uint64_t kMaxOvxBytes = 512 * 68;
+const char* const kMolfileMime = "chemical/x-mdl-molfile";
+
+enum class FileKind { Ovx, Molfile, Xml };
+
+// By the extension; a name without a known one by the first bytes.
+FileKind fileKind(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "ovx") return FileKind::Ovx;
+    if (suffix == "mol" || suffix == "sdf" || suffix == "sd") return FileKind::Molfile;
+    if (suffix == "xml") return FileKind::Xml;
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+    if (head.trimmed().startsWith('<')) return FileKind::Xml;
+    if (head.contains("V2000") || head.contains("V3000") || head.contains("M  END")) return FileKind::Molfile;
+    return FileKind::Ovx;
+}
+
+bool looksLikeMolfile(const QString& text) {
+    return text.contains(QLatin1String("M  END")) || text.contains(QLatin1String("V2000")) ||
+           text.contains(QLatin1String("V3000"));
+}
+
+QString sentence(const QString& doing, const QString& path, const QString& reason) {
+    return QString::fromStdString(ui::fileSentence(doing.toStdString(), path.toStdString(), reason.toStdString()));
+}
+
 const QString kFirstHint =
     QObject::tr("Click into the view to place the first atom; pick other elements on the left.");
 
@@ -55,6 +90,7 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     statusBar()->addPermanentWidget(atomsLabel_);
 
     connect(view_, &MoleculeView::eventPosted, this, &MainWindow::onEvent);
+    connect(view_, &MoleculeView::clicked, this, &MainWindow::onViewClicked);
     connect(view_, &MoleculeView::started, this, [this] {
         historyCommand("gethistory");
         if (atoms_ == 0) statusBar()->showMessage(kFirstHint);
@@ -75,6 +111,7 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     refreshTitle();
     refreshRecent();
     resize(1180, 760);
+    keepViewLarge();
 }
 
 MainWindow::~MainWindow() { vireo::Engine::instance().dialogs().setAsker(nullptr); }
@@ -111,7 +148,7 @@ void MainWindow::buildActions() {
     // File.
     connect(makeAction("actionNew", tr("&New"), glyphIcon("+"), tr("Start a new, empty molecule"), QKeySequence::New),
             &QAction::triggered, this, [this] { newMolecule(); });
-    connect(makeAction("actionOpen", tr("&Open…"), glyphIcon("⤒"), tr("Open an Orvex molecule file (.ovx)"),
+    connect(makeAction("actionOpen", tr("&Open…"), glyphIcon("⤒"), tr("Open a molecule: an Orvex file (.ovx), a molfile (.mol), an SD file (.sdf) or an XML description"),
                        QKeySequence::Open),
             &QAction::triggered, this, [this] { openFile(); });
     connect(makeAction("actionSave", tr("&Save"), glyphIcon("↓"), tr("Save the molecule"), QKeySequence::Save),
@@ -130,6 +167,20 @@ void MainWindow::buildActions() {
             &QAction::triggered, this, [this] { choosePictureAndExport(); });
     connect(makeAction("actionQuit", tr("&Quit"), QIcon(), tr("Close Orvex"), QKeySequence::Quit),
             &QAction::triggered, this, &QWidget::close);
+    connect(makeAction("actionFromSmiles", tr("From &SMILES…"), QIcon(),
+                       tr("Replace the molecule by one a SMILES string describes"), QKeySequence(tr("Ctrl+Shift+I"))),
+            &QAction::triggered, this, [this] { fromSmiles(); });
+    connect(makeAction("actionCopy", tr("&Copy"), QIcon(), tr("Put the molecule on the clipboard as a molfile"),
+                       QKeySequence::Copy),
+            &QAction::triggered, this, [this] { copy(); });
+    connect(makeAction("actionPaste", tr("&Paste"), QIcon(),
+                       tr("Replace the molecule by the SMILES or molfile on the clipboard"), QKeySequence::Paste),
+            &QAction::triggered, this, [this] { paste(); });
+    QAction* remove = makeAction("actionDeleteSelection", tr("Delete se&lection"), QIcon(),
+                                 tr("Delete the selected atom with everything hanging off it, or the selected link"),
+                                 QKeySequence(Qt::Key_Delete));
+    remove->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    connect(remove, &QAction::triggered, this, [this] { deleteSelection(); });
 
     // History: enabled by what "onHistory" says.
     QAction* undo = makeAction("actionUndo", tr("&Undo"), historyIcon(false), tr("Undo the last edit"),
@@ -200,6 +251,8 @@ void MainWindow::buildActions() {
         QAction* a = makeAction(QStringLiteral("link%1").arg(order), linkTips[order], linkIcon(order),
                                 tr("%1 for the next atom, or for the selected link").arg(linkTips[order]),
                                 QKeySequence(QStringLiteral("Alt+%1").arg(order)));
+        if (order > 0)
+            a->setShortcuts({QKeySequence(QStringLiteral("Alt+%1").arg(order)), QKeySequence(QString::number(order))});
         a->setCheckable(true);
         links_->addAction(a);
         connect(a, &QAction::triggered, this, [this, order, a] {
@@ -214,7 +267,8 @@ void MainWindow::buildActions() {
                   QKeySequence("Ctrl+0"), rings_)->setChecked(true);
     for (int n = 3; n <= 6; ++n)
         commandAction(QStringLiteral("ring%1").arg(n), tr("%1-ring").arg(n), ringIcon(n),
-                      tr("The next addition builds a ring of %1 atoms").arg(n),
+                      tr("A ring of %1 atoms, pending until the next click: on an atom it fuses or attaches the "
+                         "ring there, on the empty view it starts a ring molecule").arg(n),
                       n == 3 ? "cycle3" : n == 4 ? "cycle4" : n == 5 ? "cycle5" : "cycle6",
                       QKeySequence(QStringLiteral("Ctrl+%1").arg(n)), rings_);
 
@@ -315,6 +369,8 @@ void MainWindow::buildMenus() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addActions({action("actionUndo"), action("actionRedo")});
     edit->addSeparator();
+    edit->addActions({action("actionCopy"), action("actionPaste"), action("actionDeleteSelection")});
+    edit->addSeparator();
     edit->addActions(clickModes_->actions());
     edit->addSeparator();
     edit->addActions({action("allowDeletingAtoms"), action("allowDeletingLinks"), action("actionDeselectAll")});
@@ -322,6 +378,7 @@ void MainWindow::buildMenus() {
     edit->addActions(dragModes_->actions());
 
     QMenu* molecule = menuBar()->addMenu(tr("&Molecule"));
+    molecule->addAction(action("actionFromSmiles"));
     molecule->addSection(tr("Link order"));
     molecule->addActions(links_->actions());
     molecule->addSection(tr("Ring"));
@@ -393,12 +450,16 @@ void MainWindow::buildDocks() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     paletteDock->setWidget(scroll);
-    paletteDock->setMinimumWidth(palette_->sizeHint().width() + 24);
+    // Narrower than the palette it scrolls: a small window keeps its view.
+    paletteDock->setMinimumWidth(4 * 32);
     addDockWidget(Qt::LeftDockWidgetArea, paletteDock);
 
+    // For those who want the raw events; View > Event log opens it.
     log_ = new EventLog(this);
     addDockWidget(Qt::BottomDockWidgetArea, log_);
     resizeDocks({log_}, {120}, Qt::Vertical);
+    log_->hide();
+    log_->toggleViewAction()->setObjectName(QStringLiteral("viewEventLog"));
 
     // The common elements by their letter.
     for (const auto& [key, code] : {std::pair{"H", 0}, {"C", 5}, {"N", 6}, {"O", 7}}) {
@@ -431,14 +492,26 @@ void MainWindow::setClickMode(int mode) {
 
 void MainWindow::setPendingLink(int order) {
     if (clickMode_ == 1) addLinkOrder_ = order;
+    linkEdit_ = clickMode_ != 1 && state_.selectedLinkOrder().has_value();
     view_->command(order == 0   ? "setnolink"
                    : order == 1 ? "setsinglelink"
                    : order == 2 ? "setdoublelink"
                                 : "settroublink");
+    if (linkEdit_) refreshSelection();  // a refused order leaves the old one pressed
+    linkEdit_ = false;
 }
 
 void MainWindow::onEvent(const QString& line) {
     log_->append(line);
+    if (linkEdit_ && line.startsWith(QLatin1String("onLinkChanged "))) {
+        bool ok = false;
+        const int order = line.section(' ', 2, 2).toInt(&ok);
+        if (ok && order >= 0 && order <= 3) state_.setSelectedLinkOrder(order);
+    } else if (line.startsWith(QLatin1String("nocycle"))) {
+        action("ringNone")->setChecked(true);  // the ring was built or refused: none pending
+    } else if (line.startsWith(QLatin1String("onImportError "))) {
+        importError_ = line.mid(int(sizeof "onImportError"));
+    }
     const MoleculeState::Update update = state_.feed(line.toStdString());
     if (update.warning) {
         if (*update.warning == 6) fileWarning_ = true;
@@ -446,7 +519,11 @@ void MainWindow::onEvent(const QString& line) {
     }
     if (update.changed || update.historyChanged) {
         refreshTitle();
-        if (statusBar()->currentMessage() == kFirstHint) statusBar()->clearMessage();
+        const QString shown = statusBar()->currentMessage();
+        if (shown == kFirstHint || (update.changed && !problem_.isEmpty() && shown == problem_)) {
+            statusBar()->clearMessage();
+            problem_.clear();
+        }
     }
     if (update.historyChanged) refreshHistory();
     if (update.selectionChanged) refreshSelection();
@@ -481,8 +558,34 @@ void MainWindow::historyCommand(const char* command) {
     state_.setMoving(false);
 }
 
-void MainWindow::showWarning(int code) {
-    statusBar()->showMessage(QString::fromStdString(ui::warningSentence(code)), kWarningMs);
+void MainWindow::showWarning(int code) { showProblem(QString::fromStdString(ui::warningSentence(code))); }
+
+void MainWindow::showProblem(const QString& sentence) {
+    problem_ = sentence;
+    statusBar()->showMessage(sentence, kWarningMs);
+}
+
+void MainWindow::onViewClicked() {
+    if (action("actionFreeze")->isChecked()) {
+        showProblem(tr("The molecule is frozen: clicks leave it alone (Molecule > Freeze, Ctrl+Shift+F, edits again)."));
+        return;
+    }
+    const QAction* style = styles_->checkedAction();
+    if (style != nullptr && style != action("styleBallsAndSticks") && style != action("styleSpaceFilling"))
+        showProblem(tr("Clicks do not edit in the %1 style: choose Balls and sticks (F6) or Space-filling (F7) to build.")
+                        .arg(style->text().remove('&').toLower()));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    keepViewLarge();
+}
+
+void MainWindow::keepViewLarge() {
+    auto* dock = findChild<QDockWidget*>(QStringLiteral("paletteDock"));
+    if (dock == nullptr || dock->isFloating()) return;
+    const int wanted = std::min(palette_->sizeHint().width() + 24, width() * 2 / 5);
+    if (dock->width() != wanted) resizeDocks({dock}, {wanted}, Qt::Horizontal);
 }
 
 void MainWindow::refreshHistory() {
@@ -512,11 +615,18 @@ std::optional<std::string> MainWindow::askForFile(const vireo::DialogRequest& re
     for (const std::string& f : request.filter) pairs << QString::fromStdString(f);
     const QString filter = qtFilter(pairs);
     const QString title = QString::fromStdString(request.title);
-    std::optional<QString> path = request.kind == vireo::DialogRequest::Kind::Open
-                                      ? answerer_->openFile(title, filter)
-                                      : answerer_->saveFile(title, filter, QString::fromStdString(request.defaultExtension));
+    const bool open = request.kind == vireo::DialogRequest::Kind::Open;
+    std::optional<QString> path = open ? answerer_->openFile(title, filter)
+                                       : answerer_->saveFile(title, filter, QString::fromStdString(request.defaultExtension));
     lastChosen_ = path;
     if (!path) return std::nullopt;
+    // Refused here, before the plug-in opens it: a FIFO would block the window for good.
+    const std::optional<std::string> problem =
+        open ? ui::readProblem(path->toStdString(), kMaxMolfileBytes) : ui::writeProblem(path->toStdString());
+    if (problem) {
+        refusedFile_ = sentence(open ? tr("open") : tr("save"), *path, QString::fromStdString(*problem));
+        return std::nullopt;
+    }
     return path->toStdString();
 }
 
@@ -558,32 +668,104 @@ bool MainWindow::newMolecule() {
 
 bool MainWindow::openFile(const std::optional<QString>& path) {
     if (!maybeDiscard(tr("open another molecule"))) return false;
-    if (!fileCommand("loadlib", path)) {
-        if (lastChosen_ && path) {  // a recent file that is gone or broken leaves the list
+    const std::optional<QString> chosen =
+        path ? path
+             : answerer_->openFile(tr("Open a molecule"),
+                                   tr("Molecules (*.ovx *.mol *.sdf *.xml);;Orvex molecules (*.ovx);;"
+                                      "Molfiles and SD files (*.mol *.sdf);;XML descriptions (*.xml);;All files (*)"));
+    if (!chosen) return false;
+    if (!loadFile(*chosen)) {
+        if (path) {  // a recent file that is gone or broken leaves the list
             recent_.remove(*path);
             refreshRecent();
         }
-        // A file the plug-in refused has its warning's sentence already.
-        if (lastChosen_ && !fileWarning_)
-            statusBar()->showMessage(tr("%1 could not be opened.").arg(*lastChosen_), kWarningMs);
         return false;
     }
-    currentFile_ = *lastChosen_;
-    state_.setModified(false);
+    recent_.add(*chosen);
+    refreshRecent();
+    return true;
+}
+
+bool MainWindow::loadFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const FileKind kind = [&] {
+        // Only a regular file is looked into.
+        return ui::readProblem(path.toStdString(), kMaxMolfileBytes) ? FileKind::Ovx : fileKind(path);
+    }();
+    const std::uint64_t bound = kind == FileKind::Xml ? kMaxXmlBytes : kind == FileKind::Molfile ? kMaxMolfileBytes : kMaxOvxBytes;
+    if (const auto problem = ui::readProblem(path.toStdString(), bound)) {
+        showProblem(sentence(tr("open"), path, QString::fromStdString(*problem)));
+        return false;
+    }
+    if (kind == FileKind::Ovx) {
+        if (!fileCommand("loadlib", path)) {
+            showProblem(sentence(tr("open"), path, tr("not an Orvex molecule file, or one of a molecule it cannot build")));
+            return false;
+        }
+        currentFile_ = path;
+        state_.setModified(false);
+        tookNewMolecule();
+        statusBar()->showMessage(tr("Opened %1.").arg(currentFile_), kWarningMs);
+        return true;
+    }
+    std::optional<QString> refused;
+    if (kind == FileKind::Molfile) {
+        refused = importText("loadmol", "", path);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            showProblem(sentence(tr("open"), path, file.errorString().toLower()));
+            return false;
+        }
+        refused = importText("setxml", file.readAll().toStdString());
+        // The XML reader gives no reason of its own.
+        if (refused && !importError_) refused = tr("not an XML description of a molecule the constructor can build");
+    }
+    if (refused) {
+        showProblem(sentence(tr("open"), path, *refused));
+        return false;
+    }
+    // Saving writes an Orvex file, never over the molfile or the description read.
+    currentFile_.clear();
+    state_.setModified(atoms_ > 0);
+    tookNewMolecule();
+    statusBar()->showMessage(tr("Imported %1: %2 atoms.").arg(name).arg(atoms_), kWarningMs);
+    return true;
+}
+
+std::optional<QString> MainWindow::importText(const char* command, const std::string& argument,
+                                              const std::optional<QString>& answer) {
+    importError_.reset();
+    fileWarning_ = false;
+    bool built = true;
+    if (answer) {
+        built = fileCommand(command, answer);
+    } else {
+        view_->command(command, argument);
+    }
+    if (built && !fileWarning_) return std::nullopt;
+    if (importError_) return *importError_;
+    return tr("the molecule could not be built");
+}
+
+void MainWindow::tookNewMolecule() {
     state_.clearSelection();
     refreshSelection();
-    recent_.add(currentFile_);
-    refreshRecent();
     view_->setZoom(1.0f);
     view_->command("fit");
     refreshTitle();
-    statusBar()->showMessage(tr("Opened %1.").arg(currentFile_), kWarningMs);
-    return true;
 }
 
 bool MainWindow::save() {
     if (currentFile_.isEmpty()) return saveAs();
-    if (!fileCommand("savelib", currentFile_)) return false;
+    if (const auto problem = ui::writeProblem(currentFile_.toStdString())) {
+        showProblem(sentence(tr("save"), currentFile_, QString::fromStdString(*problem)));
+        return false;
+    }
+    if (!fileCommand("savelib", currentFile_)) {
+        showProblem(sentence(tr("save"), currentFile_, tr("the file could not be written (is the disk full?)")));
+        return false;
+    }
     state_.setModified(false);
     refreshTitle();
     statusBar()->showMessage(tr("Saved %1.").arg(currentFile_), kWarningMs);
@@ -591,7 +773,15 @@ bool MainWindow::save() {
 }
 
 bool MainWindow::saveAs() {
-    if (!fileCommand("savelib", std::nullopt)) return false;
+    refusedFile_.reset();
+    if (!fileCommand("savelib", std::nullopt)) {
+        if (refusedFile_) {
+            showProblem(*refusedFile_);
+        } else if (lastChosen_) {
+            showProblem(sentence(tr("save"), *lastChosen_, tr("the file could not be written (is the disk full?)")));
+        }
+        return false;
+    }
     currentFile_ = *lastChosen_;
     state_.setModified(false);
     recent_.add(currentFile_);
@@ -602,7 +792,15 @@ bool MainWindow::saveAs() {
 }
 
 bool MainWindow::exportMolfile() {
-    if (!fileCommand("savemol", std::nullopt)) return false;
+    refusedFile_.reset();
+    if (!fileCommand("savemol", std::nullopt)) {
+        if (refusedFile_) {
+            showProblem(*refusedFile_);
+        } else if (lastChosen_) {
+            showProblem(sentence(tr("export"), *lastChosen_, tr("the file could not be written (is the disk full?)")));
+        }
+        return false;
+    }
     statusBar()->showMessage(tr("Exported %1.").arg(*lastChosen_), kWarningMs);
     return true;
 }
@@ -612,30 +810,114 @@ bool MainWindow::importXml() {
     const std::optional<QString> path =
         answerer_->openFile(tr("Import an XML description"), tr("XML descriptions (*.xml);;All files (*)"));
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXmlBytes) {
-        statusBar()->showMessage(tr("%1 cannot be read as an XML description.").arg(*path), kWarningMs);
+    return loadFile(*path);
+}
+
+bool MainWindow::fromSmiles(const std::optional<QString>& text) {
+    const std::optional<QString> smiles =
+        text ? text : answerer_->askText(tr("From SMILES"), tr("SMILES:"), smiles_.list());
+    if (!smiles || smiles->trimmed().isEmpty()) return false;
+    const QString line = smiles->trimmed();
+    smiles_.add(line);
+    if (!maybeDiscard(tr("build another molecule"))) return false;
+    if (const auto refused = importText("setsmiles", line.toStdString())) {
+        showProblem(tr("Cannot build the SMILES %1: %2.").arg(line, *refused));
         return false;
     }
-    const QByteArray text = file.readAll();
-    fileWarning_ = false;
-    view_->command("setxml", text.toStdString());
-    // A text the plug-in refused left the molecule and its file as they were; the warning's
-    // sentence is already in the status bar.
-    if (fileWarning_) return false;
-    view_->setZoom(1.0f);
-    view_->command("fit");
-    state_.setModified(atoms_ > 0);
     currentFile_.clear();
-    refreshTitle();
-    statusBar()->showMessage(tr("Imported %1: %2 atoms.").arg(QFileInfo(*path).fileName()).arg(atoms_), kWarningMs);
+    state_.setModified(atoms_ > 0);
+    tookNewMolecule();
+    statusBar()->showMessage(tr("Built %1: %2 atoms.").arg(line).arg(atoms_), kWarningMs);
+    return true;
+}
+
+bool MainWindow::paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QString text;
+    if (data != nullptr && data->hasFormat(kMolfileMime)) {
+        text = QString::fromUtf8(data->data(kMolfileMime));
+    } else if (data != nullptr) {
+        text = data->text();
+    }
+    const bool molfile = looksLikeMolfile(text);
+    if (text.trimmed().isEmpty() || (!molfile && text.trimmed().contains('\n'))) {
+        showProblem(tr("Nothing to paste: the clipboard holds neither a SMILES line nor a molfile."));
+        return false;
+    }
+    if (!molfile) return fromSmiles(text);
+    if (!maybeDiscard(tr("paste another molecule"))) return false;
+    // The molfile reader reads files: the text goes through one of its own.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pasted.mol"));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+        showProblem(tr("Cannot paste: no temporary file could be written."));
+        return false;
+    }
+    file.close();
+    if (const auto refused = importText("loadmol", "", path)) {
+        showProblem(tr("Cannot paste the molfile: %1.").arg(*refused));
+        return false;
+    }
+    currentFile_.clear();
+    state_.setModified(atoms_ > 0);
+    tookNewMolecule();
+    statusBar()->showMessage(tr("Pasted a molfile: %1 atoms.").arg(atoms_), kWarningMs);
+    return true;
+}
+
+bool MainWindow::copy() {
+    if (atoms_ == 0) {
+        showProblem(tr("Nothing to copy: the molecule is empty."));
+        return false;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("copied.mol"));
+    QByteArray molfile;
+    if (folder.isValid() && fileCommand("savemol", path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) molfile = file.readAll();
+    }
+    if (molfile.isEmpty()) {
+        showProblem(tr("Cannot copy: the molfile could not be made."));
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setData(kMolfileMime, molfile);
+    data->setText(QString::fromUtf8(molfile));
+    QApplication::clipboard()->setMimeData(data);
+    statusBar()->showMessage(tr("Copied the molecule (%1 atoms) as a molfile.").arg(atoms_), kWarningMs);
+    return true;
+}
+
+bool MainWindow::deleteSelection() {
+    if (!state_.hasSelection()) {
+        showProblem(tr("Nothing is selected to delete: in select mode (S) click an atom or a link first."));
+        return false;
+    }
+    // Delete mode takes the selection at once, with its undo step; then the mode in use again.
+    view_->command("delatomsmode");
+    setClickMode(clickMode_);
+    state_.clearSelection();
+    refreshSelection();
     return true;
 }
 
 bool MainWindow::exportPicture(const QString& path, QSize size) {
+    if (const auto problem = ui::writeProblem(path.toStdString())) {
+        showProblem(sentence(tr("write the picture"), path, QString::fromStdString(*problem)));
+        return false;
+    }
     const QImage image = view_->picture(size);
-    if (image.isNull() || !image.save(path, "PNG")) {
-        statusBar()->showMessage(tr("The picture could not be written to %1.").arg(path), kWarningMs);
+    if (image.isNull()) {
+        showProblem(sentence(tr("write the picture"), path, tr("the view could not be drawn at that size")));
+        return false;
+    }
+    // Written beside the target and renamed over it: a failed write keeps the old picture.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        const QString reason = file.errorString().isEmpty() ? tr("the file could not be written") : file.errorString();
+        showProblem(sentence(tr("write the picture"), path, reason.left(1).toLower() + reason.mid(1)));
         return false;
     }
     statusBar()->showMessage(tr("Picture written to %1 (%2 × %3).").arg(path).arg(image.width()).arg(image.height()),

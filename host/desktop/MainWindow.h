@@ -51,9 +51,19 @@ public:
     bool importXml();
     bool exportMolfile();
     bool exportPicture(const QString& path, QSize size = QSize());
+    // Molecule > From SMILES: the text given, or asked for with the last ones offered.
+    bool fromSmiles(const std::optional<QString>& text = std::nullopt);
+    // Edit > Paste: a SMILES line or a molfile from the clipboard.
+    bool paste();
+    // Edit > Copy: the molecule as a molfile on the clipboard.
+    bool copy();
+    // Delete and Backspace: the selection goes as a delete-mode click would take it.
+    bool deleteSelection();
+    QStringList recentSmiles() const { return smiles_.list(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QAction* makeAction(const QString& name, const QString& text, const QIcon& icon, const QString& tip,
@@ -82,6 +92,18 @@ private:
     // The link order and charge of the selection, where the tool bars and status bar show them.
     void refreshSelection();
     void choosePictureAndExport();
+    // Reads a molecule file of any kind Open takes; false with the sentence shown.
+    bool loadFile(const QString& path);
+    // A sentence about something that went wrong, cleared by the next edit that succeeds.
+    void showProblem(const QString& sentence);
+    void onViewClicked();
+    // The palette gives up width before the view has less than half the window.
+    void keepViewLarge();
+    // Replaces the molecule by "setsmiles" or "loadmol"; the importer's reason when refused.
+    std::optional<QString> importText(const char* command, const std::string& argument,
+                                      const std::optional<QString>& answer = std::nullopt);
+    // What to do after a whole replacement: fit, not the saved file, the title.
+    void tookNewMolecule();
 
     std::unique_ptr<DialogAnswerer> ownAnswerer_;
     DialogAnswerer* answerer_;
@@ -90,6 +112,7 @@ private:
     EventLog* log_ = nullptr;
     MoleculeState state_;
     RecentFiles recent_;
+    RecentFiles smiles_{QStringLiteral("recentSmiles"), false};
     QMenu* recentMenu_ = nullptr;
     QLabel* atomsLabel_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
@@ -105,6 +128,10 @@ private:
     int clickMode_ = 1;
     int addLinkOrder_ = 1;  // what add mode gets back when it is chosen again
     bool fileWarning_ = false;
+    bool linkEdit_ = false;  // a link order command on the selected link is running
+    QString problem_;
+    std::optional<QString> importError_;
+    std::optional<QString> refusedFile_;  // the sentence when a dialog's answer was refused
     std::optional<QString> lastChosen_;
 };
 

@@ -131,7 +131,13 @@ std::uint64_t MoleculeView::framesDrawn() const {
 void MoleculeView::paintGL() {
     const std::uint64_t before = framesDrawn();
     if (targetFbo_ == 0) applyViewportSize();
-    if (running()) session_->frame();
+    if (running()) {
+        // A frame places the labels and the fit by the places of the frame before it, so
+        // after an edit a second frame shows everything where it now is.
+        if (stale_) session_->frame();
+        stale_ = false;
+        session_->frame();
+    }
     if (framesDrawn() == before) {
         // Nothing drawn (no plug-in): the background, not whatever the buffer held.
         QOpenGLFunctions* gl = context()->functions();
@@ -155,6 +161,7 @@ void MoleculeView::command(const std::string& name, const std::string& argument)
     }
     makeCurrent();
     session_->command(name, argument);
+    stale_ = true;
     update();
 }
 
@@ -244,8 +251,12 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_ || !running()) return;
     pressed_ = false;
     makeCurrent();
-    if (!dragged_) session_->command("selectedatom", std::to_string(element_));
+    if (!dragged_) {
+        session_->command("selectedatom", std::to_string(element_));
+        emit clicked();
+    }
     session_->pointerUp();
+    stale_ = true;
     rest_.stop();
     setDraft(false);
     update();
@@ -275,9 +286,15 @@ QImage MoleculeView::picture(QSize size) {
     if (!target.isValid()) return QImage();
     targetFbo_ = target.handle();
     vireo::Engine::instance().setViewportSize(size.width(), size.height());
+    // Labels grow with the picture, as everything else in it does.
+    if (vireo::Pictures* pictures = vireo::Engine::instance().pictures())
+        pictures->setTextScale(double(size.height()) / double(own.height()));
+    stale_ = true;
     paintGL();
-    QImage image = target.toImage(false);
+    QImage image = target.toImage(true);
+    if (vireo::Pictures* pictures = vireo::Engine::instance().pictures()) pictures->setTextScale(1.0);
     targetFbo_ = 0;
+    stale_ = true;
     applyViewportSize();
     update();
     return image.convertToFormat(QImage::Format_RGB32);

@@ -60,6 +60,8 @@ signals:
     // Every event line of the plug-in, as it is posted.
     void eventPosted(const QString& line);
     void started();
+    // A press and release without a drag, after the plug-in was told of it.
+    void clicked();
 
 protected:
     void initializeGL() override;
@@ -89,6 +91,7 @@ private:
     QPoint pressAt_;
     bool draft_ = false;
     QTimer rest_;
+    bool stale_ = true;     // the last frame was drawn before the last command
     unsigned targetFbo_ = 0;  // an export's framebuffer; 0: the widget's own
     // A position question in flight: the answer is taken, not logged.
     bool probing_ = false;

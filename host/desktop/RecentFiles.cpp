@@ -5,13 +5,13 @@
 
 namespace orvex::desktop {
 
-RecentFiles::RecentFiles(QString key) : key_(std::move(key)) {
+RecentFiles::RecentFiles(QString key, bool paths) : key_(std::move(key)), files_(paths) {
     paths_ = QSettings().value(key_).toStringList();
     while (paths_.size() > kMax) paths_.removeLast();
 }
 
 void RecentFiles::add(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = files_ ? QFileInfo(path).absoluteFilePath() : path;
     paths_.removeAll(absolute);
     paths_.prepend(absolute);
     while (paths_.size() > kMax) paths_.removeLast();
@@ -19,7 +19,7 @@ void RecentFiles::add(const QString& path) {
 }
 
 void RecentFiles::remove(const QString& path) {
-    paths_.removeAll(QFileInfo(path).absoluteFilePath());
+    paths_.removeAll(files_ ? QFileInfo(path).absoluteFilePath() : path);
     store();
 }
 

@@ -1,4 +1,5 @@
-// The files opened or saved last, newest first, kept in the user's settings.
+// The files opened or saved last (or other texts used last), newest first, kept in the user's
+// settings.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,8 @@ class RecentFiles {
 public:
     static constexpr int kMax = 8;
     // key: where in the settings (tests use their own).
-    explicit RecentFiles(QString key = QStringLiteral("recentFiles"));
+    // paths: the entries are files, kept as absolute paths; else texts kept as they are.
+    explicit RecentFiles(QString key = QStringLiteral("recentFiles"), bool paths = true);
     void add(const QString& path);
     void remove(const QString& path);
     QStringList list() const { return paths_; }
@@ -17,6 +19,7 @@ public:
 private:
     void store() const;
     QString key_;
+    bool files_;
     QStringList paths_;
 };
 

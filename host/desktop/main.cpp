@@ -1,5 +1,6 @@
 // orvex: the desktop window of the molecule constructor.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
 #include "desktop/MainWindow.h"
@@ -12,13 +13,30 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Orvex"));
     QApplication::setDesktopFileName(QStringLiteral("orvex"));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QObject::tr("Build molecules in 3D with the mouse."));
+    parser.addHelpOption();
+    const QCommandLineOption smiles(QStringLiteral("smiles"), QObject::tr("Start with the molecule TEXT describes."),
+                                    QStringLiteral("TEXT"));
+    parser.addOption(smiles);
+    parser.addPositionalArgument(QStringLiteral("file"), QObject::tr("A molecule to open (.ovx, .mol, .sdf, .xml)."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+
     orvex::desktop::MainWindow window;
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        const QString path = arguments.at(1);
-        QObject::connect(window.view(), &orvex::desktop::MoleculeView::started, &window,
-                         [&window, path] { window.openFile(path); }, Qt::QueuedConnection);
-    }
+    const QStringList files = parser.positionalArguments();
+    const QString text = parser.value(smiles);
+    // Once the plug-in runs; a file given wins over a SMILES.
+    QObject::connect(
+        window.view(), &orvex::desktop::MoleculeView::started, &window,
+        [&window, files, text] {
+            if (!files.isEmpty()) {
+                window.openFile(files.first());
+            } else if (!text.isEmpty()) {
+                window.fromSmiles(text);
+            }
+        },
+        Qt::QueuedConnection);
     window.show();
     QApplication::processEvents();
     if (!window.view()->failure().isEmpty())

@@ -44,6 +44,8 @@ public:
     virtual bool writePng(const std::string& path, int width, int height, const std::uint8_t* rows,
                           std::string* error) = 0;
     virtual ifont* createFont(const char* face, int height) = 0;
+    // Text of every font drawn this many times its size (a picture larger than the window).
+    virtual void setTextScale(double) {}
 };
 
 // Null, with the reason in *error, when the driver cannot give a context.

@@ -86,4 +86,6 @@ bool Pictures::writePng(const std::string& path, std::string* error) {
 
 ifont* Pictures::createFont(const char* face, int height) { return backend_->createFont(face, height); }
 
+void Pictures::setTextScale(double scale) { backend_->setTextScale(scale); }
+
 }  // namespace vireo

@@ -64,6 +64,8 @@ public:
 
     // A font that measures and draws, or null when no face can be found.
     ifont* createFont(const char* face, int height);
+    // Fonts measure and draw this many times their size until it is set back to 1.
+    void setTextScale(double scale);
 
 private:
     Pictures(Viewport& viewport, std::unique_ptr<PictureBackend> backend);

@@ -79,7 +79,7 @@ char32_t symbolToUnicode(char32_t c) {
     return c;
 }
 
-GLFont* GLFont::create(const char* face, int height, std::string* error) {
+GLFont* GLFont::create(const char* face, int height, std::string* error, std::shared_ptr<const double> scale) {
     std::string scratch;
     if (error == nullptr) error = &scratch;
     const std::string name = face != nullptr ? face : "";
@@ -134,14 +134,37 @@ GLFont* GLFont::create(const char* face, int height, std::string* error) {
         em = -height;
         font->cellHeight_ = static_cast<int>(std::lround(em * (ascent + descent) / units));
     }
-    font->ascent_ = static_cast<int>(std::lround(font->cellHeight_ * ascent / (ascent + descent)));
-    if (FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(std::lround(em * 64.0)), 72, 72) != 0) {
+    font->em_ = em;
+    font->baseCellHeight_ = font->cellHeight_;
+    font->ascentShare_ = ascent / (ascent + descent);
+    if (!font->applySize(1.0)) {
         *error = "font \"" + name + "\": FreeType cannot scale " + chosen.file;
         font->release();
         return nullptr;
     }
-    font->atlas_.assign(std::size_t(kAtlasWidth) * font->atlasHeight_, 0);
+    font->scale_ = std::move(scale);
+    font->followScale();
     return font;
+}
+
+bool GLFont::applySize(double scale) {
+    if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(em_ * scale * 64.0)), 72, 72) != 0)
+        return false;
+    appliedScale_ = scale;
+    cellHeight_ = static_cast<int>(std::lround(baseCellHeight_ * scale));
+    ascent_ = static_cast<int>(std::lround(cellHeight_ * ascentShare_));
+    // The glyphs of the old size go; the texture is filled again before it is drawn.
+    glyphs_.clear();
+    atlasHeight_ = 128;
+    atlas_.assign(std::size_t(kAtlasWidth) * atlasHeight_, 0);
+    shelfX_ = shelfY_ = shelfHeight_ = 0;
+    atlasDirty_ = true;
+    return true;
+}
+
+bool GLFont::followScale() {
+    if (scale_ == nullptr || *scale_ == appliedScale_ || !(*scale_ > 0.0)) return true;
+    return applySize(*scale_);
 }
 
 GLFont::~GLFont() {
@@ -156,7 +179,10 @@ void GLFont::set_text(const char* text) { text_ = text != nullptr ? text : ""; }
 
 int GLFont::text_width() { return measure(text_.c_str()); }
 
-int GLFont::text_height() { return cellHeight_; }
+int GLFont::text_height() {
+    followScale();
+    return cellHeight_;
+}
 
 std::u32string GLFont::decode(const char* text) const {
     std::u32string chars = decodeCp1251(text);
@@ -169,6 +195,7 @@ bool GLFont::hasGlyph(char32_t c) const { return FT_Get_Char_Index(face_, c) != 
 
 // Advances only, no kerning: Windows text output does not kern either.
 int GLFont::measure(const char* text) {
+    followScale();
     int width = 0;
     for (char32_t c : decode(text)) width += glyph(c).advance;
     return width;
@@ -245,6 +272,7 @@ void GLFont::uploadAtlas() {
 void GLFont::draw_text(float x, float y, D3DCOLOR argb, const char* text, int) {
     const std::u32string chars = decode(text);
     if (chars.empty()) return;
+    followScale();
     for (char32_t c : chars) glyph(c);  // fills the atlas before it is uploaded
 
     GLint viewport[4];

@@ -2,6 +2,7 @@
 // from a texture atlas into the current OpenGL framebuffer.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +26,10 @@ public:
     // is the cell height in pixels (ascent plus descent), as Windows fonts take it; a
     // negative height is the em size. Null, with the reason in *error, when no face is
     // found.
-    static GLFont* create(const char* face, int height, std::string* error = nullptr);
+    // scale, when given, is read at every use: the glyphs are made again at that many times
+    // the size whenever it changes.
+    static GLFont* create(const char* face, int height, std::string* error = nullptr,
+                          std::shared_ptr<const double> scale = nullptr);
 
     // Deletes the font; the GL context it drew in must be current.
     void release() override;
@@ -58,12 +62,20 @@ private:
     const Glyph& glyph(char32_t c);
     bool place(int width, int height, int* x, int* y);
     void uploadAtlas();
+    // Follows the shared scale; false when FreeType cannot size the face (then unchanged).
+    bool followScale();
+    bool applySize(double scale);
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     bool symbol_ = false;
     int cellHeight_ = 0;
     int ascent_ = 0;
+    double em_ = 0.0;            // pixels at scale 1
+    int baseCellHeight_ = 0;
+    double ascentShare_ = 0.0;   // of the cell
+    std::shared_ptr<const double> scale_;
+    double appliedScale_ = 1.0;
     std::string family_, file_;
     std::string text_;
     std::unordered_map<char32_t, Glyph> glyphs_;

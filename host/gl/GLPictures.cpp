@@ -64,7 +64,7 @@ bool GLPictures::writePng(const std::string& path, int width, int height, const 
 
 ifont* GLPictures::createFont(const char* face, int height) {
     context_->makeCurrent();
-    return GLFont::create(face, height, nullptr);
+    return GLFont::create(face, height, nullptr, textScale_);
 }
 
 }  // namespace vireo

@@ -36,6 +36,7 @@ public:
     bool writePng(const std::string& path, int width, int height, const std::uint8_t* rows,
                   std::string* error) override;
     ifont* createFont(const char* face, int height) override;
+    void setTextScale(double scale) override { *textScale_ = scale; }
 
 private:
     GLPictures(std::unique_ptr<DrawContext> context, HostedContext* hosted);
@@ -43,6 +44,8 @@ private:
     std::unique_ptr<DrawContext> context_;
     HostedContext* hosted_;
     std::unique_ptr<GLDevice> device_;
+    // Shared with the fonts made here, which may outlive the pictures.
+    std::shared_ptr<double> textScale_ = std::make_shared<double>(1.0);
 };
 
 }  // namespace vireo

@@ -36,6 +36,9 @@ public:
     // The selected link's order (0..3), when a link was selected last.
     std::optional<int> selectedLinkOrder() const { return linkOrder_; }
     std::optional<Charge> selectedCharge() const { return charge_; }
+    // A link order command changed the selected link (its "onLinkChanged" names no selection).
+    void setSelectedLinkOrder(int order) { linkOrder_ = order; }
+    bool hasSelection() const { return linkOrder_ || charge_; }
     void clearSelection();
 
 private:

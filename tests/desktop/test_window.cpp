@@ -39,6 +39,15 @@ public:
     std::optional<QString> saveFile(const QString&, const QString& filter, const QString&) override {
         return next(filter);
     }
+    std::deque<QString> texts;
+    QStringList lastHistory;
+    std::optional<QString> askText(const QString&, const QString&, const QStringList& history) override {
+        lastHistory = history;
+        if (texts.empty()) return std::nullopt;
+        const QString t = texts.front();
+        texts.pop_front();
+        return t;
+    }
     Unsaved askUnsaved(const QString&) override {
         ++unsavedQuestions;
         if (unsaved.empty()) return Unsaved::Cancel;
@@ -104,6 +113,8 @@ private:
         const std::optional<QPoint> at = view()->atomPosition(index);
         QVERIFY2(at.has_value(), qPrintable(QStringLiteral("no place for atom %1").arg(index)));
         QVERIFY(view()->rect().contains(*at));
+        // The frame the press is found in shows the atom where the click aims.
+        QCOMPARE(view()->atomPosition(index), at);
         QTest::mouseMove(view(), *at);
         QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, *at);
     }
@@ -251,7 +262,8 @@ private slots:
         QVERIFY(!window_->openFile());
         QCOMPARE(window_->atomCount(), 9);
         QCOMPARE(window_->currentFile(), saved);
-        QCOMPARE(window_->statusBar()->currentMessage(), QString::fromStdString(warningSentence(6)));
+        QVERIFY2(window_->statusBar()->currentMessage().contains(junk + ": not an Orvex molecule file"),
+                 qPrintable(window_->statusBar()->currentMessage()));
     }
 
     void refusedAdditionIsExplainedInTheStatusBar() {
