@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
@@ -491,14 +491,27 @@ void MainWindow::setClickMode(int mode) {
 }
 
 void MainWindow::setPendingLink(int order) {
-    if (clickMode_ == 1) addLinkOrder_ = order;
-    linkEdit_ = clickMode_ != 1 && state_.selectedLinkOrder().has_value();
-    view_->command(order == 0   ? "setnolink"
-                   : order == 1 ? "setsinglelink"
-                   : order == 2 ? "setdoublelink"
-                                : "settroublink");
-    if (linkEdit_) refreshSelection();  // a refused order leaves the old one pressed
+    const char* command = order == 0   ? "setnolink"
+                          : order == 1 ? "setsinglelink"
+                          : order == 2 ? "setdoublelink"
+                                       : "settroublink";
+    if (clickMode_ == 1) {
+        addLinkOrder_ = order;
+        view_->command(command);
+        return;
+    }
+    // Outside add mode the buttons change the selected link and leave nothing pending, so
+    // the next click on a link selects it without changing it.
+    if (!state_.selectedLinkOrder()) {
+        if (QAction* checked = links_->checkedAction()) checked->setChecked(false);
+        showProblem(tr("No link is selected: click a link first, then choose its order."));
+        return;
+    }
+    linkEdit_ = true;
+    view_->command(command);
     linkEdit_ = false;
+    view_->command("setnolink");
+    refreshSelection();  // a refused order leaves the old one pressed
 }
 
 void MainWindow::onEvent(const QString& line) {
@@ -913,11 +926,15 @@ bool MainWindow::exportPicture(const QString& path, QSize size) {
         showProblem(sentence(tr("write the picture"), path, tr("the view could not be drawn at that size")));
         return false;
     }
-    // Written beside the target and renamed over it: a failed write keeps the old picture.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        const QString reason = file.errorString().isEmpty() ? tr("the file could not be written") : file.errorString();
-        showProblem(sentence(tr("write the picture"), path, reason.left(1).toLower() + reason.mid(1)));
+    // Made whole in memory first: the PNG writer does not tell of a short write.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        showProblem(sentence(tr("write the picture"), path, tr("the picture could not be encoded")));
+        return false;
+    }
+    if (const auto failed = ui::replaceFile(path.toStdString(), png.constData(), std::size_t(png.size()))) {
+        showProblem(sentence(tr("write the picture"), path, QString::fromStdString(*failed)));
         return false;
     }
     statusBar()->showMessage(tr("Picture written to %1 (%2 × %3).").arg(path).arg(image.width()).arg(image.height()),

@@ -13,7 +13,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QClipboard>
+#include <QMimeData>
+#include <csignal>
 #include <deque>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "desktop/DialogAnswerer.h"
 #include "desktop/ElementPalette.h"
@@ -67,6 +72,25 @@ private:
         return f;
     }
 };
+
+// What RDKit reads from a molfile: atoms (hydrogens too), then the formal charges, one line.
+QString rdkitReads(const QString& molfile) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import rdMolDescriptors\nm = Chem.MolFromMolFile(sys.argv[1], removeHs=False)\n"
+                  "print(m.GetNumAtoms(), Chem.rdMolDescriptors.CalcMolFormula(m), "
+                  "' '.join(str(a.GetFormalCharge()) for a in m.GetAtoms()))",
+                  molfile});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) return "RDKit failed: " + python.readAllStandardError();
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -501,6 +525,331 @@ private slots:
         QVERIFY(window_->isWindowModified());
         redo->trigger();
         QVERIFY(!window_->isWindowModified());
+    }
+
+    // Larger pictures are the same picture, upright, with labels grown alike.
+    void largerPicturesAreTheViewScaled() {
+        clickEmpty();
+        clickAtom(0);
+        clickPalette(7);
+        clickAtom(1);
+        window_->action("labelNames")->trigger();
+        window_->action("actionFit")->trigger();
+        QTest::mouseMove(view(), QPoint(2, 2));
+        const QImage one = view()->picture();
+        window_->action("labelNames")->trigger();
+        const QImage unlabelled = view()->picture();
+        window_->action("labelNames")->trigger();
+        const int labelPixels = differingPixels(one, unlabelled);
+        QVERIFY2(labelPixels > 20, qPrintable(QString::number(labelPixels)));
+        for (int scale : {2, 3}) {
+            const QString path = folder_.filePath(QStringLiteral("x%1.png").arg(scale));
+            QVERIFY(window_->exportPicture(path, one.size() * scale));
+            const QImage big(path);
+            QCOMPARE(big.size(), one.size() * scale);
+            QVERIFY(big.save(QStringLiteral(ORVEX_PICTURES "/export_%1x.png").arg(scale)));
+            const QImage shrunk = big.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const int same = differingPixels(one, shrunk);
+            const int mirrored = differingPixels(one, shrunk.mirrored(false, true));
+            QVERIFY2(same < one.width() * one.height() / 200, qPrintable(QStringLiteral("%1 pixels differ at %2x").arg(same).arg(scale)));
+            QVERIFY2(mirrored > 20 * same, qPrintable(QStringLiteral("upright %1, mirrored %2").arg(same).arg(mirrored)));
+            // The labels cover scale² times the pixels.
+            window_->action("labelNames")->trigger();
+            const int grown = differingPixels(big, view()->picture(one.size() * scale));
+            window_->action("labelNames")->trigger();
+            const double ratio = double(grown) / labelPixels / (scale * scale);
+            QVERIFY2(ratio > 0.4 && ratio < 1.6, qPrintable(QStringLiteral("labels %1 pixels at 1x, %2 at %3x").arg(labelPixels).arg(grown).arg(scale)));
+        }
+        // The view itself is drawn as before.
+        QVERIFY(differingPixels(one, view()->picture()) < 50);
+    }
+
+    // The status bar and the buttons say what is so now, not what was so before.
+    void statusAndButtonsFollowTheMolecule() {
+        clickEmpty();
+        clickPalette(0);
+        clickAtom(0);  // C-H
+        clickPalette(5);
+        clickAtom(0);  // C-C
+        // A refusal's sentence goes with the next edit that succeeds.
+        clickPalette(7);
+        window_->action("link3")->trigger();
+        window_->action("modeSelect")->trigger();
+        const QPoint c = *view()->atomPosition(0), h = *view()->atomPosition(1), c2 = *view()->atomPosition(2);
+        QTest::mouseMove(view(), (c + h) / 2);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, (c + h) / 2);
+        QVERIFY2(events_.contains("selectlink 1.00"), qPrintable(events_.join(" | ")));
+        const QList<QLabel*> selection = window_->statusBar()->findChildren<QLabel*>();
+        auto selectionText = [&] {
+            QString all;
+            for (QLabel* l : selection) all += l->text() + "|";
+            return all;
+        };
+        // A double link to the hydrogen is refused: the single one stays pressed and named.
+        window_->action("link2")->trigger();
+        QVERIFY(events_.contains("onWarning 0"));
+        QCOMPARE(window_->statusBar()->currentMessage(), QString::fromStdString(warningSentence(0)));
+        QVERIFY(window_->action("link1")->isChecked());
+        QVERIFY2(selectionText().contains("Selected link: single"), qPrintable(selectionText()));
+        // Between the carbons it is taken, and the status bar says so; the refusal is gone.
+        window_->action("actionDeselectAll")->trigger();
+        QTest::mouseMove(view(), (c + c2) / 2);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, (c + c2) / 2);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_2);
+        QVERIFY2(events_.contains("onLinkChanged 2 2"), qPrintable(events_.join(" | ")));
+        QVERIFY(window_->action("link2")->isChecked());
+        QVERIFY2(selectionText().contains("Selected link: double"), qPrintable(selectionText()));
+        QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+        QTest::keyClick(window_.get(), Qt::Key_3);
+        QVERIFY(events_.contains("onLinkChanged 2 3"));
+        QVERIFY(window_->action("link3")->isChecked());
+        QVERIFY2(selectionText().contains("Selected link: triple"), qPrintable(selectionText()));
+        // Nothing stays pending: a click on the other link selects it as it is.
+        const QPoint hydrogenLink = (*view()->atomPosition(0) + *view()->atomPosition(1)) / 2;
+        QTest::mouseMove(view(), hydrogenLink);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, hydrogenLink);
+        QCOMPARE(events_.last(), QStringLiteral("selectlink 1.00"));
+        QVERIFY(window_->action("link1")->isChecked());
+
+        // A ring button is pressed while its ring waits for the click, and only then.
+        window_->action("modeAdd")->trigger();
+        QVERIFY(window_->action("ring5")->toolTip().contains("empty view"));
+        window_->action("ring5")->trigger();
+        QVERIFY(window_->action("ring5")->isChecked());
+        clickPalette(5);
+        clickAtom(2);
+        QVERIFY(events_.contains("nocycle 0"));
+        QVERIFY(window_->action("ringNone")->isChecked());
+        QTRY_COMPARE(window_->atomCount(), 8);
+    }
+
+    // Clicks that do nothing say why.
+    void ignoredClicksAreExplained() {
+        clickEmpty();
+        const qsizetype before = structureEvents().size();
+        for (const char* style : {"styleWireframe", "styleClouds"}) {
+            window_->action(style)->trigger();
+            clickAtom(0);
+            QCOMPARE(structureEvents().size(), before);
+            const QString text = window_->action(style)->text().remove('&').toLower();
+            QVERIFY2(window_->statusBar()->currentMessage().contains(text), qPrintable(window_->statusBar()->currentMessage()));
+        }
+        window_->action("styleBallsAndSticks")->trigger();
+        window_->action("actionFreeze")->trigger();
+        clickAtom(0);
+        QCOMPARE(structureEvents().size(), before);
+        QVERIFY(window_->statusBar()->currentMessage().contains("frozen"));
+        window_->action("actionFreeze")->trigger();
+        clickAtom(0);
+        QCOMPARE(structureEvents().size(), before + 1);
+        QVERIFY(window_->statusBar()->currentMessage().isEmpty());
+    }
+
+    // Delete and Backspace take the selected atom and its branch, as delete mode would, undoably.
+    void deleteKeysDeleteTheSelection() {
+        clickEmpty();
+        clickAtom(0);
+        clickPalette(7);
+        clickAtom(1);
+        QTRY_COMPARE(window_->atomCount(), 3);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_Delete);  // nothing selected
+        QCOMPARE(window_->atomCount(), 3);
+        QVERIFY(window_->statusBar()->currentMessage().contains("Nothing is selected"));
+        window_->action("modeSelect")->trigger();
+        for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+            clickAtom(1);
+            QVERIFY2(events_.last().startsWith("selectcharge"), qPrintable(events_.join(" | ")));
+            QTest::keyClick(window_.get(), key);
+            QCOMPARE(window_->atomCount(), 1);  // the carbon and the oxygen on it
+            QVERIFY(window_->action("modeSelect")->isChecked());
+            window_->action("actionUndo")->trigger();
+            QCOMPARE(window_->atomCount(), 3);
+        }
+        // The mode in use goes on: a click selects, it does not delete.
+        clickAtom(2);
+        QCOMPARE(window_->atomCount(), 3);
+    }
+
+    // A small window keeps most of itself for the view; the event log waits in the View menu.
+    void smallWindowKeepsTheView() {
+        QAction* log = window_->action("viewEventLog");
+        QVERIFY(log != nullptr);
+        QVERIFY(!window_->eventLog()->isVisible());
+        QVERIFY(!log->isChecked());
+        QCOMPARE(log->text().remove('&'), QStringLiteral("Event log"));
+        for (const QSize size : {QSize(640, 480), QSize(800, 600), QSize(1180, 760)}) {
+            window_->resize(size);
+            QTRY_COMPARE(window_->size(), size);
+            QTest::qWait(50);
+            QVERIFY2(view()->width() * 2 >= window_->width(),
+                     qPrintable(QStringLiteral("view %1 of %2").arg(view()->width()).arg(window_->width())));
+            QVERIFY2(view()->height() * 2 >= window_->height(),
+                     qPrintable(QStringLiteral("view height %1 of %2").arg(view()->height()).arg(window_->height())));
+        }
+        // A large window shows the whole palette.
+        QVERIFY(window_->palette()->isVisible());
+        QVERIFY(window_->palette()->visibleRegion().boundingRect().width() >= window_->palette()->sizeHint().width());
+        log->trigger();
+        QTRY_VERIFY(window_->eventLog()->isVisible());
+    }
+
+    // Files are judged before they are opened; every sentence names the file and the reason.
+    void unsuitableFilesAreRefusedWithTheirReason() {
+        clickEmpty();
+        QTRY_COMPARE(window_->atomCount(), 1);
+        const QString fifo = folder_.filePath("pipe.xml");
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        const QString huge = folder_.filePath("huge.ovx");
+        writeFile(huge, QByteArray(512 * 68 + 1, '\0'));
+        const struct {
+            QString path;
+            const char* reason;
+        } cases[] = {{fifo, "not a regular file"},
+                     {folder_.path(), "not a regular file"},
+                     {folder_.filePath("gone.mol"), "not found"},
+                     {huge, "too large"}};
+        for (const auto& c : cases) {
+            answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+            QVERIFY(!window_->openFile(c.path));
+            QCOMPARE(window_->statusBar()->currentMessage().left(QStringLiteral("Cannot open %1: %2").arg(c.path, c.reason).size()),
+                     QStringLiteral("Cannot open %1: %2").arg(c.path, c.reason));
+            QCOMPARE(window_->atomCount(), 1);
+        }
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        answers_->files.push_back(fifo);
+        QVERIFY(!window_->importXml());  // returns: no blocking open
+        QVERIFY(window_->statusBar()->currentMessage().contains("pipe.xml: not a regular file"));
+
+        // A picture that cannot be written whole keeps the old one (the disk fills up).
+        const QString picture = folder_.filePath("old.png");
+        writeFile(picture, QByteArray(100, 'x'));
+        struct rlimit old {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 200;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = window_->exportPicture(picture);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!written);
+        QCOMPARE(readAll(picture), QByteArray(100, 'x'));
+        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Cannot write the picture " + picture + ": "),
+                 qPrintable(window_->statusBar()->currentMessage()));
+        QCOMPARE(QDir(folder_.path()).entryList({"old.png*"}, QDir::Files), QStringList{"old.png"});
+        QVERIFY(window_->exportPicture(picture));
+        QVERIFY(!QImage(picture).isNull());
+    }
+
+    // SMILES, molfiles, SD files and XML come in by their names or, failing that, their content.
+    void moleculesComeInEveryWay() {
+        QVERIFY(window_->fromSmiles(QStringLiteral("CC(=O)O")));
+        QCOMPARE(window_->atomCount(), 8);
+        QVERIFY(window_->isWindowModified());
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QVERIFY(!window_->fromSmiles(QStringLiteral("C1CCCCCC1")));
+        QCOMPARE(window_->atomCount(), 8);
+        QVERIFY2(window_->statusBar()->currentMessage().contains("C1CCCCCC1: a ring of 7 atoms"),
+                 qPrintable(window_->statusBar()->currentMessage()));
+        // Asked for: the last strings come first.
+        answers_->texts = {QStringLiteral("c1ccccc1")};
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        window_->action("actionFromSmiles")->trigger();
+        QCOMPARE(answers_->lastHistory.mid(0, 2), (QStringList{"C1CCCCCC1", "CC(=O)O"}));
+        QCOMPARE(window_->atomCount(), 12);
+        QCOMPARE(window_->recentSmiles().first(), QStringLiteral("c1ccccc1"));
+
+        const QString mol = folder_.filePath("benzene.mol");
+        answers_->files.push_back(mol);
+        QVERIFY(window_->exportMolfile());
+        QCOMPARE(rdkitReads(mol).section(' ', 0, 1), QStringLiteral("12 C6H6"));
+        const QByteArray molfile = readAll(mol);
+        const QString sdf = folder_.filePath("benzene.sdf"), bare = folder_.filePath("benzene"),
+                      xml = folder_.filePath("water-description");
+        writeFile(sdf, molfile + "$$$$\n" + molfile + "$$$$\n");
+        writeFile(bare, molfile);
+        writeFile(xml, R"(<molecule><atom type="O"><atom type="H"/><atom type="H"/></atom></molecule>)");
+        const struct {
+            QString path;
+            int atoms;
+        } files[] = {{mol, 12}, {xml, 3}, {sdf, 12}, {xml, 3}, {bare, 12}};
+        for (const auto& f : files) {
+            answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+            QVERIFY2(window_->openFile(f.path), qPrintable(window_->statusBar()->currentMessage()));
+            QCOMPARE(window_->atomCount(), f.atoms);
+            QVERIFY(window_->currentFile().isEmpty());  // Save asks for an Orvex file
+        }
+        // The importer's reason, with the file's name.
+        const QString sevenRing = folder_.filePath("seven.mol");
+        {
+            QByteArray text = "cycloheptane\n  by hand\n\n  7  7  0  0  0  0  0  0  0  0999 V2000\n";
+            for (int i = 0; i < 7; ++i) text += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+            for (int i = 1; i <= 7; ++i) text += QByteArray::number(i).rightJustified(3, ' ') + QByteArray::number(i % 7 + 1).rightJustified(3, ' ') + "  1  0\n";
+            writeFile(sevenRing, text + "M  END\n");
+        }
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QVERIFY(!window_->openFile(sevenRing));
+        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Cannot open " + sevenRing + ": a ring of 7 atoms"),
+                 qPrintable(window_->statusBar()->currentMessage()));
+    }
+
+    // Copy puts a molfile RDKit reads; Paste takes a SMILES or a molfile back.
+    void copyAndPasteGoThroughTheClipboard() {
+        QVERIFY(window_->fromSmiles(QStringLiteral("OCC")));
+        QCOMPARE(window_->atomCount(), 9);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr && data->hasFormat("chemical/x-mdl-molfile"));
+        const QByteArray copied = data->data("chemical/x-mdl-molfile");
+        const QString path = folder_.filePath("copied.mol");
+        writeFile(path, copied);
+        QCOMPARE(rdkitReads(path), QStringLiteral("9 C2H6O 0 0 0 0 0 0 0 0 0"));
+
+        QApplication::clipboard()->setText(QStringLiteral("C#N"));
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(window_->atomCount(), 3);
+        auto* back = new QMimeData;
+        back->setData("chemical/x-mdl-molfile", copied);
+        QApplication::clipboard()->setMimeData(back);
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QVERIFY(window_->paste());
+        QCOMPARE(window_->atomCount(), 9);
+        QApplication::clipboard()->setText(QStringLiteral("two\nlines"));
+        QVERIFY(!window_->paste());
+        QCOMPARE(window_->atomCount(), 9);
+        QVERIFY(window_->statusBar()->currentMessage().contains("Nothing to paste"));
+    }
+
+    // Save failing inside the unsaved-changes question: the window and the molecule stay.
+    void failedSaveInTheQuestionKeepsEverything() {
+        clickEmpty();
+        clickAtom(0);
+        const QString path = folder_.filePath("kept.ovx");
+        answers_->files.push_back(path);
+        QVERIFY(window_->saveAs());
+        clickAtom(0);
+        QTRY_COMPARE(window_->atomCount(), 3);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));  // the file became a folder
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            answers_->unsaved = {DialogAnswerer::Unsaved::Save};
+            if (attempt == 0) {
+                QVERIFY(!window_->newMolecule());
+            } else {
+                QVERIFY(!window_->close());
+                QVERIFY(window_->isVisible());
+            }
+            QCOMPARE(window_->atomCount(), 3);
+            QVERIFY(window_->isWindowModified());
+            QCOMPARE(window_->statusBar()->currentMessage(), "Cannot save " + path + ": not a regular file.");
+        }
     }
 
     void screenshotOfTheWindow() {
