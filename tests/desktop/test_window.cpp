@@ -531,9 +531,12 @@ private slots:
     void largerPicturesAreTheViewScaled() {
         clickEmpty();
         clickAtom(0);
+        window_->action("labelNames")->trigger();
         clickPalette(7);
         clickAtom(1);
-        window_->action("labelNames")->trigger();
+        // The first frame after the edit already has every label at its atom.
+        const QImage first = view()->picture();
+        QCOMPARE(differingPixels(first, view()->picture()), 0);
         window_->action("actionFit")->trigger();
         QTest::mouseMove(view(), QPoint(2, 2));
         const QImage one = view()->picture();
@@ -689,6 +692,7 @@ private slots:
                      qPrintable(QStringLiteral("view %1 of %2").arg(view()->width()).arg(window_->width())));
             QVERIFY2(view()->height() * 2 >= window_->height(),
                      qPrintable(QStringLiteral("view height %1 of %2").arg(view()->height()).arg(window_->height())));
+            if (size.width() == 640) QVERIFY(window_->grab().save(QStringLiteral(ORVEX_PICTURES "/small_window.png")));
         }
         // A large window shows the whole palette.
         QVERIFY(window_->palette()->isVisible());
@@ -723,6 +727,9 @@ private slots:
         answers_->files.push_back(fifo);
         QVERIFY(!window_->importXml());  // returns: no blocking open
         QVERIFY(window_->statusBar()->currentMessage().contains("pipe.xml: not a regular file"));
+        answers_->files.push_back(fifo);
+        QVERIFY(!window_->saveAs());  // nor a blocking write
+        QCOMPARE(window_->statusBar()->currentMessage(), "Cannot save " + fifo + ": not a regular file.");
 
         // A picture that cannot be written whole keeps the old one (the disk fills up).
         const QString picture = folder_.filePath("old.png");
