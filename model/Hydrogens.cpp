@@ -4,6 +4,8 @@
 #include "model/AtomNode.h"
 #include "model/Deletion.h"
 #include "model/ElementCodes.h"
+#include "model/LinkOrder.h"
+#include "model/Valence.h"
 
 bool isPlainHydrogen(const AtomNode* node) {
     if (!node || node->record.element != ElementCode::Hydrogen || node->state.ringRole != RingRole::None) return false;
@@ -35,4 +37,21 @@ AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int elemen
         deleteAtom(scene, hydrogens.back(), device);
     }
     return target;
+}
+
+void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device) {
+    if (!scene || !node || !node->parent) return;
+    AtomNode* ends[2] = {linkChildEnd(node), node->parent};
+    while (!linkOrderFits(node, order)) {
+        // The end with less room left gives first; a hydrogen of the link itself never goes.
+        AtomNode* giver = nullptr;
+        for (AtomNode* end : ends) {
+            std::vector<AtomNode*> hydrogens = plainHydrogensOf(end);
+            if (!hydrogens.empty() && hydrogens.back() != node &&
+                (!giver || remainingCapacity(end) < remainingCapacity(giver)))
+                giver = end;
+        }
+        if (!giver) return;
+        deleteAtom(scene, plainHydrogensOf(giver).back(), device);
+    }
 }

@@ -19,3 +19,7 @@ std::vector<AtomNode*> plainHydrogensOf(const AtomNode* atom);
 // hydrogen goes as an ordinary deletion. Returns the target the addition goes to.
 AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order,
                               IDirect3DDevice8* device);
+
+// The same before a link-order change: both ends give up plain hydrogens, one at a time
+// from the end short of room, until the order fits.
+void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device);
