@@ -8,6 +8,7 @@
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
 #include "geometry/RingSubstituents.h"
+#include "io/FileError.h"
 #include "io/FileReplace.h"
 #include "io/MoleculeFilePlan.h"
 #include "model/AddAtom.h"
@@ -55,12 +56,15 @@ void appendChildRecords(AtomNode* node, void* context) {
         if (child) appendRecord(bytes, child);
 }
 
-bool readWholeStream(istream_res* stream, std::vector<unsigned char>& bytes) {
+// Empty when the whole file was read; otherwise why not.
+std::string readWholeStream(istream_res* stream, std::vector<unsigned char>& bytes) {
     const int size = stream->size();
-    if (size <= 0 || static_cast<std::size_t>(size) > MaxFileRecords * FileRecordSize) return false;
+    if (size <= 0) return fileProblemWords(FileProblem::EmptyFile);
+    if (static_cast<std::size_t>(size) > MaxFileRecords * FileRecordSize) return tooLargeWords(MaxFileRecords * FileRecordSize);
     bytes.resize(static_cast<std::size_t>(size));
     int got = 0;
-    return stream->read_counted(bytes.data(), size, &got) && got == size;
+    if (stream->read_counted(bytes.data(), size, &got) && got == size) return "";
+    return fileProblemWords(FileProblem::Unreadable);
 }
 
 // Builds the planned tree with the editing operations, in the order the loader's walk
@@ -171,31 +175,29 @@ void placeSubstituentsOfStart(AtomNode* node, void*) {
 }  // namespace
 
 void saveMolecule(MoleculeScene* scene, const char* path) {
-    if (!scene || !scene->root || !path) return;
+    if (!scene || !path) return;
+    // A file of no records would load as nothing at all: refused, the old file kept.
+    if (!scene->root) return reportFileError(scene, path, FileProblem::EmptyMolecule);
     std::vector<unsigned char> bytes;
     appendRecord(bytes, scene->root);
     walkPreOrder(scene->root, appendChildRecords, &bytes);
-    if (!replaceFile(path, bytes.data(), bytes.size())) notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+    FileProblem problem;
+    if (!replaceFile(path, bytes.data(), bytes.size(), &problem)) reportFileError(scene, path, problem);
 }
 
 void loadMolecule(MoleculeScene* scene, const char* path) {
     if (!scene || !path) return;
     ireslibrary* library = get_ireslib();
     istream_res* stream = library ? library->open_resource(path) : nullptr;
-    if (!stream) {
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
-        return;
-    }
+    if (!stream) return reportFileError(scene, path, unreadableReason(path));
     std::vector<unsigned char> bytes;
-    const bool whole = readWholeStream(stream, bytes);
+    const std::string unread = readWholeStream(stream, bytes);
     stream->end_read();
     library->close_resource(stream);
+    if (!unread.empty()) return reportFileError(scene, path, unread);
 
     MoleculeFilePlan plan;
-    if (!whole || !planMoleculeFile(bytes.data(), bytes.size(), plan)) {
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
-        return;
-    }
+    if (!planMoleculeFile(bytes.data(), bytes.size(), plan)) return reportFileError(scene, path, FileProblem::NotAMoleculeFile);
 
     // Records that each pass their checks can still describe a molecule the valence rules
     // refuse: it is built aside, and only a build nothing refused replaces the molecule.
@@ -209,10 +211,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
         rebuild.restoreRecords();
         walkPreOrder(built->root, placeSubstituentsOfStart, nullptr);
     }
-    if (rebuild.refused() || scratch.warned()) {
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
-        return;
-    }
+    if (rebuild.refused() || scratch.warned()) return reportFileError(scene, path, FileProblem::RefusedMolecule);
 
     scene->loading = 1;
     scratch.commit(hostDevice());

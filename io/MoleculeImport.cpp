@@ -1,7 +1,9 @@
 #include "io/MoleculeImport.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "io/FileError.h"
 #include "io/Kekulisation.h"
 #include "io/MolfileReader.h"
 #include "io/SmilesReader.h"
@@ -22,6 +24,45 @@ bool build(MoleculeScene* scene, MoleculeGraph& graph, std::string& problem) {
 bool finish(MoleculeScene* scene, bool replaced, const std::string& problem) {
     if (!replaced) reportImportError(scene, problem);
     return replaced;
+}
+
+// "onImportError" keeps its words; "onFileError" names the file beside it.
+bool refuseFile(MoleculeScene* scene, const char* path, const std::string& problem, const std::string& reason) {
+    reportImportError(scene, problem);
+    sendFileError(scene, path, reason);
+    return false;
+}
+
+bool endsRecord(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line == "$$$$" || line.substr(0, 6) == "M  END";
+}
+
+// The first record of a molfile or SD file, up to the line that ends it ("M  END", or the
+// "$$$$" between records), read a block at a time: the rest of the file is never read.
+// Empty when it was read, otherwise why not.
+std::string readFirstRecord(istream_res* stream, std::string& text) {
+    constexpr int Block = 1 << 16;
+    std::string block(Block, '\0');
+    std::size_t lineStart = 0;
+    const std::string tooLarge = tooLargeWords(MaxMolfileSize) + " in its first record";
+    for (;;) {
+        const int got = stream->read(block.data(), Block);
+        if (got <= 0) break;
+        const std::size_t scanFrom = text.size();
+        text.append(block.data(), static_cast<std::size_t>(got));
+        for (std::size_t at = text.find('\n', scanFrom); at != std::string::npos; at = text.find('\n', lineStart)) {
+            const std::string_view line(text.data() + lineStart, at - lineStart);
+            lineStart = at + 1;
+            if (endsRecord(line)) {
+                text.resize(lineStart);
+                return lineStart > MaxMolfileSize ? tooLarge : "";
+            }
+        }
+        if (text.size() > MaxMolfileSize) return tooLarge;
+    }
+    if (text.empty()) return fileProblemWords(FileProblem::EmptyFile);
+    return "";  // a last record without its end line: the reader says what is missing
 }
 
 }  // namespace
@@ -46,19 +87,17 @@ bool importMolfile(MoleculeScene* scene, const char* path) {
     if (!scene || !path) return false;
     ireslibrary* library = get_ireslib();
     istream_res* stream = library ? library->open_resource(path) : nullptr;
-    if (!stream) return finish(scene, false, "the file cannot be opened");
-    const int size = stream->size();
+    if (!stream) return refuseFile(scene, path, "the file cannot be opened", unreadableReason(path));
     std::string text;
-    bool whole = size > 0 && static_cast<std::size_t>(size) <= MaxMolfileSize;
-    if (whole) {
-        text.assign(static_cast<std::size_t>(size), '\0');
-        int got = 0;
-        whole = stream->read_counted(text.data(), size, &got) && got == size;
-    }
+    const std::string unread = readFirstRecord(stream, text);
     stream->end_read();
     library->close_resource(stream);
-    if (!whole) return finish(scene, false, size > 0 ? "the file cannot be read whole" : "the file is empty");
-    return importMolfileText(scene, text);
+    if (!unread.empty()) return refuseFile(scene, path, unread, unread);
+    MoleculeGraph graph;
+    std::string problem;
+    if (!readMolfile(text, graph, problem)) return refuseFile(scene, path, problem, malformedWords(problem));
+    if (!build(scene, graph, problem)) return refuseFile(scene, path, problem, problem);
+    return true;
 }
 
 bool askMolfileOpenPath(std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
+#include "io/FileError.h"
 #include "io/MoleculeFile.h"
 #include "io/XmlReader.h"
 #include "model/AddAtom.h"
@@ -214,10 +215,9 @@ private:
     bool overflow_ = false;
 };
 
-}  // namespace
 
-bool readMoleculeXml(MoleculeScene* scene, const char* text) {
-    if (!scene) return true;
+// Empty when the molecule was replaced; otherwise why not, after "onWarning" 6.
+std::string replaceFromXml(MoleculeScene* scene, const char* text) {
     XmlReader reader(text ? text : "", ReaderWindow);
 
     // Built aside: a text the reader cannot read to its end, or one that describes more
@@ -230,7 +230,9 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     while (!build.overflow() && reader.next()) build.node(reader);
     if (build.overflow() || reader.errorCode() != 0) {
         notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
-        return true;
+        return build.overflow() ? tooLargeWords(MaxMoleculeNodes, "nodes") + " or more than " +
+                                      std::to_string(2 * MaxMoleculeNodes) + " atom elements"
+                                : "malformed: the XML text cannot be read to its end";
     }
     scene->viewStyle = built->viewStyle;
 
@@ -240,15 +242,29 @@ bool readMoleculeXml(MoleculeScene* scene, const char* text) {
     scene->loading = 0;
     optimizeStructure(scene, false);
     if (scene->graphics) scene->graphics->setViewStyle(scene, scene->viewStyle);
+    return "";
+}
+
+}  // namespace
+
+bool readMoleculeXml(MoleculeScene* scene, const char* text) {
+    if (scene) replaceFromXml(scene, text);
     return true;
 }
 
 bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     if (!scene) return false;
     ireslibrary* library = get_ireslib();
-    istream_res* stream = library && inResourceFolder(resourceName) ? library->open_resource(resourceName) : nullptr;
+    const std::string name = resourceName ? resourceName : "";
+    if (!inResourceFolder(resourceName)) {
+        reportFileError(scene, name, FileProblem::NotInResourceFolder);
+        return false;
+    }
+    istream_res* stream = library ? library->open_resource(resourceName) : nullptr;
     if (!stream) {
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        // Only the host knows the folder: the plug-in cannot tell a missing name from one
+        // that is no regular file.
+        reportFileError(scene, name, "not found in the resource folder, or not a regular file");
         return false;
     }
     const int size = stream->size();
@@ -263,8 +279,10 @@ bool loadMoleculeXml(MoleculeScene* scene, const char* resourceName) {
     library->close_resource(stream);
     // A resource that gave nothing leaves the molecule as it is.
     if (text.empty()) {
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+        reportFileError(scene, name, FileProblem::EmptyFile);
         return false;
     }
-    return readMoleculeXml(scene, text.c_str());
+    const std::string problem = replaceFromXml(scene, text.c_str());
+    if (!problem.empty()) sendFileError(scene, name, problem);
+    return true;
 }

@@ -81,7 +81,8 @@ bool molfileText(MoleculeScene* scene, const std::string& title, std::string& te
 }
 
 void exportMolfile(MoleculeScene* scene, const char* path) {
-    if (!scene || !scene->root || !path) return;
+    if (!scene || !path) return;
+    if (!scene->root) return reportFileError(scene, path, FileProblem::EmptyMolecule);
     std::string title = path;
     const std::size_t slash = title.rfind('/');
     if (slash != std::string::npos) title.erase(0, slash + 1);
@@ -89,6 +90,7 @@ void exportMolfile(MoleculeScene* scene, const char* path) {
     if (dot != std::string::npos && dot > 0) title.erase(dot);
 
     std::string text;
-    if (!molfileText(scene, title, text) || !replaceFile(path, text.data(), text.size()))
-        notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
+    if (!molfileText(scene, title, text)) return reportFileError(scene, path, "too large for a molfile (more than 999 atoms or bonds)");
+    FileProblem problem;
+    if (!replaceFile(path, text.data(), text.size(), &problem)) reportFileError(scene, path, problem);
 }

@@ -5,7 +5,7 @@
 
 #include "io/MoleculeGraph.h"
 
-// Largest file read; a larger one is refused before it is looked at.
+// Largest text read: of an SD file, the largest first record (the rest is never read).
 inline constexpr std::size_t MaxMolfileSize = 1 << 20;
 
 // Atoms with their charges (the atom block's charge column, overridden by "M  CHG" lines

@@ -369,8 +369,8 @@ TEST_F(Exchange, LoadmolReadsTheFileTheDialogChose) {
     events().clear();
     plugin.command(u"loadmol");
     EXPECT_EQ(molecule(), before);
-    ASSERT_EQ(events().size(), 2u);
-    EXPECT_EQ(events()[0], "onWarning 6");
+    EXPECT_EQ(events(), (std::vector<std::string>{"onWarning 6", "onImportError the file cannot be opened",
+                                                  "onFileError \"" + (folder / "missing.mol").string() + "\" not found"}));
 
     // A cancelled dialog does nothing.
     events().clear();

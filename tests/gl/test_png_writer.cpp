@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,11 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "PrivateDevice.h"
+#include "support/SaveLeftovers.h"
+#include "support/SmallDisk.h"
 #include "gl/PngWriter.h"
 
 namespace {
@@ -132,6 +138,78 @@ TEST_F(PngTargets, AFailedWriteKeepsTheOldPictureAndALinkIsWrittenThrough) {
     EXPECT_GT(fs::file_size(picture), old);
     EXPECT_EQ(fs::status(picture).permissions(), fs::perms(0640));
     EXPECT_EQ(entries(folder), 2u);
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(PngTargets, LeftoversOfCrashedWritesAreRemovedAndNothingElse) {
+    std::set<std::string> kept = leftovers::plant(folder, "picture.png", 1000);
+    std::string error;
+    ASSERT_TRUE(vireo::writePng((folder / "picture.png").string(), 1, 1, pixel, &error)) << error;
+    kept.insert("picture.png");
+    EXPECT_EQ(leftovers::names(folder), kept);
+    EXPECT_EQ(bytesOf(folder / "linked"), "named by a link");
+}
+
+// A process writing one of two pictures over and over is killed at a random moment; the
+// picture is then one of the two, whole. ORVEX_KILL_ROUNDS sets how many kills (20).
+TEST_F(PngTargets, AKilledWriteLeavesTheOldOrTheNewPicture) {
+    namespace fs = std::filesystem;
+    const int sizes[2] = {300, 400};
+    std::vector<std::uint8_t> noise(std::size_t(400) * 400 * 4);
+    std::mt19937 random(29);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    std::string pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path one = folder / ("one" + std::to_string(i) + ".png");
+        ASSERT_TRUE(vireo::writePng(one.string(), sizes[i], sizes[i], noise.data(), nullptr));
+        pictures[i] = bytesOf(one);
+        fs::remove(one);
+    }
+    ASSERT_NE(pictures[0], pictures[1]);
+    const fs::path target = folder / "picture.png";
+    ASSERT_TRUE(vireo::writePng(target.string(), sizes[0], sizes[0], noise.data(), nullptr));
+    const char* rounds = std::getenv("ORVEX_KILL_ROUNDS");
+    const int count = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 20;
+    for (int round = 0; round < count; ++round) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned i = 0;; ++i) vireo::writePng(target.string(), sizes[i % 2], sizes[i % 2], noise.data(), nullptr);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(500, 40000)(random));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        const std::string now = bytesOf(target);
+        ASSERT_TRUE(now == pictures[0] || now == pictures[1]) << "round " << round << ": " << now.size() << " bytes";
+    }
+    ASSERT_TRUE(vireo::writePng(target.string(), 1, 1, pixel, nullptr));
+    EXPECT_EQ(entries(folder), 1u) << "the next write takes away what the killed ones left";
+}
+
+TEST_F(PngTargets, AFullDiskIsNamedAndCostsNoPicture) {
+    const smalldisk::Run run = smalldisk::withSmallDisk(folder / "disk", 64 * 1024, [&](const std::filesystem::path& disk) {
+        const std::filesystem::path picture = disk / "picture.png";
+        if (!vireo::writePng(picture.string(), 1, 1, pixel, nullptr)) return false;
+        const std::string old = bytesOf(picture);
+        if (!smalldisk::fill(disk)) return false;
+        std::vector<std::uint8_t> noise(std::size_t(64) * 64 * 4, 0);
+        std::mt19937 random(5);
+        for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+        std::string error;
+        const bool written = vireo::writePng(picture.string(), 64, 64, noise.data(), &error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return !written && error == "cannot write " + picture.string() + ": no space left on the device" &&
+               bytesOf(picture) == old && leftovers::names(disk) == std::set<std::string>{"filler", "picture.png"};
+    });
+    if (run == smalldisk::Run::Unavailable) GTEST_SKIP() << "no mount namespace for a small file system here";
+    EXPECT_EQ(run, smalldisk::Run::Passed);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/RunOrvex.h"
+#include "support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -363,4 +366,56 @@ TEST_F(OrvexRunPlugin, HostEditsAreSilentAndClicksReport) {
     r = runPlugin("cmd addatomsmode\nclick 20 20 5\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.lines, (Lines{"onRootAdded 5", "nocycle 0", "onHistory 1 0 1"}));
+}
+
+// The path and reason as the plug-in sends them: the path in double quotes.
+std::string fileError(const fs::path& path, const std::string& reason) {
+    return "onFileError \"" + path.string() + "\" " + reason;
+}
+
+TEST_F(OrvexRunPlugin, AnEmptySceneIsNotSavedAndSaysSo) {
+    std::ofstream(dir / "old.ovx") << "old";
+    const Result r = runPlugin("dialog " + (dir / "old.ovx").string() + "\ncmd savelib\ndialog " + (dir / "new.mol").string() +
+                               "\ncmd savemol\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string empty = "the molecule is empty: nothing to save";
+    EXPECT_EQ(r.lines, (Lines{"onWarning 6", fileError(dir / "old.ovx", empty), "onWarning 6", fileError(dir / "new.mol", empty)}));
+    EXPECT_EQ(slurp(dir / "old.ovx"), "old");
+    EXPECT_FALSE(fs::exists(dir / "new.mol"));
+}
+
+// Every writer of orvex-run and the plug-in on a disk that fills up: each names the file and
+// the reason, and the files written before stay as they were.
+TEST_F(OrvexRunPlugin, AFullDiskIsNamedByEveryWriter) {
+    const fs::path disk = dir / "disk";
+    const auto saves = [&](const std::string& smiles) {
+        return "cmd setsmiles " + smiles + "\ndialog " + (disk / "m.ovx").string() + "\ncmd savelib\ndialog " +
+               (disk / "m.mol").string() + "\ncmd savemol\nframe\npng " + (disk / "m.png").string() + "\n";
+    };
+    const smalldisk::Run run = smalldisk::withSmallDisk(disk, 256 * 1024, [&](const fs::path&) {
+        const Result first = runPlugin(saves("CCO"));
+        if (first.status != 0 || !fs::exists(disk / "m.png")) {
+            std::fprintf(stderr, "first run: %d %s\n", first.status, first.err.c_str());
+            return false;
+        }
+        std::map<std::string, std::string> before;
+        for (const char* name : {"m.ovx", "m.mol", "m.png"}) before[name] = slurp(disk / name);
+        if (!smalldisk::fill(disk)) return false;
+        const Result full = runPlugin(saves("c1ccccc1CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"));
+        const std::string none = "no space left on the device";
+        std::vector<std::string> refusals;
+        for (const std::string& line : full.lines)
+            if (line.rfind("onWarning", 0) == 0 || line.rfind("onFileError", 0) == 0) refusals.push_back(line);
+        bool ok = full.status == 1 &&
+                  full.err.find("png: cannot write " + (disk / "m.png").string() + ": " + none) != std::string::npos &&
+                  refusals == Lines{"onWarning 6", fileError(disk / "m.ovx", none), "onWarning 6", fileError(disk / "m.mol", none)};
+        for (const auto& [name, bytes] : before) ok = ok && slurp(disk / name) == bytes;
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(disk)) left.insert(entry.path().filename().string());
+        ok = ok && left == std::set<std::string>{"filler", "m.ovx", "m.mol", "m.png"};
+        if (!ok) std::fprintf(stderr, "status %d\n%s\n%s\n", full.status, full.out.c_str(), full.err.c_str());
+        return ok;
+    });
+    if (run == smalldisk::Run::Unavailable) GTEST_SKIP() << "no mount namespace for a small file system here";
+    EXPECT_EQ(run, smalldisk::Run::Passed);
 }

@@ -55,6 +55,13 @@ constexpr int H = 0, Proton = 1, B = 4, C = 5, N = 6, O = 7, Oxide = 8, F = 9, C
 constexpr int Marker = 41;
 const std::string CannotRead = "onWarning 6";
 
+// The warning, then the file's name and why.
+Events refused(const std::string& path, const std::string& reason) {
+    return {CannotRead, "onFileError \"" + path + "\" " + reason};
+}
+const std::string Malformed = "malformed: not an Orvex molecule file";
+const std::string ValenceRefused = "the molecule it describes breaks the valence rules";
+
 IDirect3DDevice8* device() { return get_irenderer()->get_device(); }
 
 // The editing operations a test molecule is built with; each must succeed.
@@ -207,10 +214,10 @@ TEST_F(MoleculeFiles, OneCarbonIsOneRecord) {
     EXPECT_EQ(std::memcmp(&r.atom, &scene()->root->record, sizeof(AtomRecord)), 0);
 }
 
-TEST_F(MoleculeFiles, AnEmptyMoleculeWritesNoFile) {
+TEST_F(MoleculeFiles, AnEmptyMoleculeWritesNoFileAndSaysSo) {
     saveMolecule(scene(), path("empty.ovx").c_str());
     EXPECT_FALSE(fs::exists(folder / "empty.ovx"));
-    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(events(), refused(path("empty.ovx"), "the molecule is empty: nothing to save"));
 }
 
 TEST_F(MoleculeFiles, CarbonWithTwoHydrogensIsThreeRecords) {
@@ -458,10 +465,26 @@ TEST_F(MoleculeFiles, APathThatCannotBeReadSaysSoAndChangesNothing) {
     resources.approve(path("folder.ovx"));
     resources.approve(path("fifo.ovx"));
     // A FIFO with no writer would block an ordinary open: this test would then hang.
-    for (const std::string& name : {std::string("missing.ovx"), path("absolute-but-not-chosen.ovx"), path("folder.ovx"),
-                                    std::string("folder.ovx"), path("fifo.ovx"), std::string("fifo.ovx")}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(load(name), Events{CannotRead});
+    // The reason is found out beside the working folder, as a dialog's path is: the
+    // resource folder's relative names are only checked to be refused.
+    const struct {
+        std::string name, reason;
+    } cases[] = {{"missing.ovx", "not found"},
+                 {path("absolute-but-not-chosen.ovx"), "not found"},
+                 {path("folder.ovx"), "not a regular file"},
+                 {"folder.ovx", ""},
+                 {path("fifo.ovx"), "not a regular file"},
+                 {"fifo.ovx", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Events events = load(c.name);
+        if (c.reason.empty()) {
+            ASSERT_EQ(events.size(), 2u);
+            EXPECT_EQ(events[0], CannotRead);
+            EXPECT_EQ(events[1].rfind("onFileError \"" + c.name + "\" ", 0), 0u) << events[1];
+        } else {
+            EXPECT_EQ(events, refused(c.name, c.reason));
+        }
         EXPECT_EQ(saved(), before);
     }
     EXPECT_EQ(resources.openStreams(), 0u);
@@ -472,12 +495,13 @@ TEST_F(MoleculeFiles, ADeviceIsNeitherReadNorReplaced) {
     const Bytes before = saved();
     const DeviceRun run = withPrivateDevice(folder, [&](const fs::path& node) {
         vireo::Engine::instance().resources().approve(node.string());
-        bool ok = load(node.string()) == Events{CannotRead} && saved() == before;
+        const Events notRegular = refused(node.string(), "not a regular file");
+        bool ok = load(node.string()) == notRegular && saved() == before;
         for (auto save : {saveMolecule, exportMolfile}) {
             events().clear();
             save(scene(), node.c_str());
             struct stat info {};
-            ok = ok && events() == Events{CannotRead} && lstat(node.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+            ok = ok && events() == notRegular && lstat(node.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
         }
         return ok && std::distance(fs::directory_iterator(node.parent_path()), fs::directory_iterator()) == 1;
     });
@@ -503,11 +527,19 @@ TEST_F(MoleculeFiles, SavesRefuseAnythingButAWritableFileAndFollowLinks) {
         fs::create_directory(dir / "folder");
         fs::create_symlink(dir / "read-only", dir / "link-to-read-only");
         fs::create_symlink(dir / "nowhere", dir / "dangling");
-        for (const char* refused : {"read-only", "fifo", "folder", "link-to-read-only", "dangling"}) {
-            SCOPED_TRACE(refused);
+        const struct {
+            const char* name;
+            const char* reason;
+        } targets[] = {{"read-only", "no permission"},
+                       {"fifo", "not a regular file"},
+                       {"folder", "not a regular file"},
+                       {"link-to-read-only", "no permission"},
+                       {"dangling", "not found: the link names nothing"}};
+        for (const auto& target : targets) {
+            SCOPED_TRACE(target.name);
             events().clear();
-            saver.save(scene(), (dir / refused).c_str());
-            EXPECT_EQ(events(), Events{CannotRead});
+            saver.save(scene(), (dir / target.name).c_str());
+            EXPECT_EQ(events(), refused((dir / target.name).string(), target.reason));
         }
         const Bytes oldBytes(old.begin(), old.end());
         EXPECT_EQ(readFile(dir / "read-only"), oldBytes);
@@ -631,7 +663,13 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
     const Bytes before = saved();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(loadBytes(c.bytes), Events{CannotRead});
+        const Events events = loadBytes(c.bytes);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(events, refused("in.ovx", "the file is empty"));
+        } else {
+            EXPECT_TRUE(events == refused("in.ovx", Malformed) || events == refused("in.ovx", ValenceRefused))
+                << ::testing::PrintToString(events);
+        }
         EXPECT_EQ(saved(), before);
     }
     // The unedited file does load.
@@ -676,8 +714,8 @@ TEST_F(MoleculeFiles, FilesBeyondTheSizeAndDepthLimitsAreRefused) {
 
     build().atom(nullptr, N);
     const Bytes before = saved();
-    EXPECT_EQ(loadBytes(chain(MaxFileDepth + 1)), Events{CannotRead});
-    EXPECT_EQ(loadBytes(tree(static_cast<int>(MaxFileRecords) + 1)), Events{CannotRead});
+    EXPECT_EQ(loadBytes(chain(MaxFileDepth + 1)), refused("in.ovx", "too large (more than 34816 bytes)"));
+    EXPECT_EQ(loadBytes(tree(static_cast<int>(MaxFileRecords) + 1)), refused("in.ovx", "too large (more than 34816 bytes)"));
     EXPECT_EQ(saved(), before);
 }
 
@@ -698,7 +736,7 @@ TEST_F(MoleculeFiles, AMoleculeTheValenceRulesRefuseLeavesTheOldOneExactly) {
     const Bytes before = saved();
     const std::vector<AtomNode*> nodes = preOrder(scene());
     for (const auto& records : files) {
-        EXPECT_EQ(loadBytes(bytesOf(records)), Events{CannotRead});
+        EXPECT_EQ(loadBytes(bytesOf(records)), refused("in.ovx", ValenceRefused));
         EXPECT_EQ(saved(), before);
         EXPECT_EQ(preOrder(scene()), nodes);  // the very same atoms, not a copy
         EXPECT_EQ(scene()->loading, 0);
@@ -726,7 +764,7 @@ TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(events(), Events{CannotRead});
+    EXPECT_EQ(events(), refused(target.string(), "too large for the file size limit of this process"));
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a temporary file was left";
 }
@@ -734,11 +772,16 @@ TEST_F(MoleculeFiles, AFailedWriteKeepsTheOldFile) {
 TEST_F(MoleculeFiles, AFolderThatTakesNoFileSaysSo) {
     build().atom(nullptr, C);
     fs::create_directory(folder / "taken.ovx");
-    for (const fs::path& target : {folder / "no-such-folder" / "a.ovx", folder / "taken.ovx"}) {
-        SCOPED_TRACE(target.string());
+    const struct {
+        fs::path target;
+        const char* reason;
+    } cases[] = {{folder / "no-such-folder" / "a.ovx", "not found: the folder does not exist"},
+                 {folder / "taken.ovx", "not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
         events().clear();
-        saveMolecule(scene(), target.c_str());
-        EXPECT_EQ(events(), Events{CannotRead});
+        saveMolecule(scene(), c.target.c_str());
+        EXPECT_EQ(events(), refused(c.target.string(), c.reason));
     }
     EXPECT_TRUE(fs::is_directory(folder / "taken.ovx"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -996,17 +1039,24 @@ TEST_F(MoleculeXml, LoadxmlLowersElementNamesAndValuesButNotAttributeNames) {
     const Bytes before = saved();
     events().clear();
     EXPECT_TRUE(loadMoleculeXml(scene(), "case.xml"));
-    EXPECT_EQ(events(), Events{CannotRead});
+    EXPECT_EQ(events(), refused("case.xml", "malformed: the XML text cannot be read to its end"));
     EXPECT_EQ(saved(), before);
 
     // A path a file dialog approved is still no name in the resource folder.
     vireo::Engine::instance().resources().approve(path("mol.xml"));
-    for (const std::string& name : {std::string("missing.xml"), std::string("empty.xml"), std::string("../outside.xml"),
-                                    path("mol.xml"), std::string("sub/../../outside.xml")}) {
-        SCOPED_TRACE(name);
+    const std::string outside = "not in the resource folder";
+    const struct {
+        std::string name, reason;
+    } cases[] = {{"missing.xml", "not found in the resource folder, or not a regular file"},
+                 {"empty.xml", "the file is empty"},
+                 {"../outside.xml", outside},
+                 {path("mol.xml"), outside},
+                 {"sub/../../outside.xml", outside}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         events().clear();
-        EXPECT_FALSE(loadMoleculeXml(scene(), name.c_str()));
-        EXPECT_EQ(events(), Events{CannotRead});
+        EXPECT_FALSE(loadMoleculeXml(scene(), c.name.c_str()));
+        EXPECT_EQ(events(), refused(c.name, c.reason));
     }
     EXPECT_EQ(saved(), before);
     EXPECT_EQ(vireo::Engine::instance().resources().openStreams(), 0u);
@@ -1305,9 +1355,10 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     dialogs.queueCancel();
     EXPECT_FALSE(askMolfilePath(chosen));
 
-    // An empty molecule writes nothing.
+    // An empty molecule writes nothing and says so.
     exportMolfile(scene(), path("out.mol").c_str());
     EXPECT_FALSE(fs::exists(folder / "out.mol"));
+    EXPECT_EQ(events(), refused(path("out.mol"), "the molecule is empty: nothing to save"));
 
     Build b = build();
     benzene(b);
@@ -1322,7 +1373,7 @@ TEST_F(MolfileExport, TheDialogAndTheFile) {
     EXPECT_EQ(mol.atoms.size(), 12u);
 
     exportMolfile(scene(), path("no-such-folder/out.mol").c_str());
-    EXPECT_EQ(events(), Events{CannotRead});
+    EXPECT_EQ(events(), refused(path("no-such-folder/out.mol"), "not found: the folder does not exist"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/FileError.h"
+#include "ui/FileErrorLine.h"
 #include "ui/MoleculeState.h"
 #include "ui/PaletteData.h"
 #include "ui/WarningText.h"
@@ -164,4 +166,36 @@ TEST(MoleculeState, TheModifiedMarkFollowsTheHistory) {
     s.setModified(true);
     s.feed("onHistory 3 1 7");
     EXPECT_TRUE(s.modified());
+}
+
+// What the plug-in writes, read back: every path, whatever it holds, with its reason.
+TEST(FileErrorLine, ReadsBackWhatThePluginWrites) {
+    const std::string paths[] = {"/home/t/My mol.mol", "say \"hi\".ovx", "C:\\mols\\a.mol", "ends in \\",
+                                 "\\\"", "/tmp/\xD0\xBC\xD0\xBE\xD0\xBB.ovx", "\"", ""};
+    const std::string reasons[] = {"not found", "malformed at line 12: the bond block ends early",
+                                   "too large (more than 1048576 bytes in its first record)"};
+    for (const std::string& path : paths) {
+        for (const std::string& reason : reasons) {
+            SCOPED_TRACE(path + " / " + reason);
+            const std::string line = "onFileError " + quotedPath(path) + " " + reason;
+            const auto read = readFileErrorLine(line);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(read->path, path);
+            EXPECT_EQ(read->reason, reason);
+        }
+    }
+    const auto plain = readFileErrorArgument(R"("/home/t/My mol.mol" no permission)");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->path, "/home/t/My mol.mol");
+    EXPECT_EQ(plain->reason, "no permission");
+}
+
+TEST(FileErrorLine, RefusesWhatIsNotOfItsForm) {
+    for (const char* line : {"onFileError", "onFileError ", "onFileError /a.mol not found", "onFileError \"/a.mol not found",
+                             "onFileError \"/a.mol\"", "onFileError \"/a.mol\" ", "onFileError \"/a.mol\"not found",
+                             "onFileError \"/a\\.mol\" not found", "onFileError \"/a.mol\\\" not found",
+                             "onImportError \"/a.mol\" not found", "onfileerror \"/a.mol\" not found"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(readFileErrorLine(line).has_value());
+    }
 }
