@@ -28,6 +28,8 @@
 #include "ui/FileProblem.h"
 #include "ui/WarningText.h"
 #include "engine/Engine.h"
+#include "gl/FileReplace.h"
+#include "ui/FileErrorLine.h"
 
 namespace orvex::desktop {
 namespace {
@@ -524,6 +526,8 @@ void MainWindow::onEvent(const QString& line) {
         action("ringNone")->setChecked(true);  // the ring was built or refused: none pending
     } else if (line.startsWith(QLatin1String("onImportError "))) {
         importError_ = line.mid(int(sizeof "onImportError"));
+    } else if (const auto error = ui::readFileErrorLine(line.toStdString())) {
+        fileError_ = QString::fromStdString(error->reason);
     }
     const MoleculeState::Update update = state_.feed(line.toStdString());
     if (update.warning) {
@@ -649,6 +653,7 @@ bool MainWindow::fileCommand(const char* command, const std::optional<QString>& 
     lastChosen_ = answer;
     if (answer) dialogs.queueAnswer(answer->toStdString());
     fileWarning_ = false;
+    fileError_.reset();
     view_->command(command);
     const bool confirmed = dialogs.asked() > asked && dialogs.last() && dialogs.last()->confirmed;
     if (answer && dialogs.asked() == asked) dialogs.clearAnswers();  // not asked: the answer must not linger
@@ -712,7 +717,7 @@ bool MainWindow::loadFile(const QString& path) {
     }
     if (kind == FileKind::Ovx) {
         if (!fileCommand("loadlib", path)) {
-            showProblem(sentence(tr("open"), path, tr("not an Orvex molecule file, or one of a molecule it cannot build")));
+            showProblem(sentence(tr("open"), path, fileError_.value_or(tr("not an Orvex molecule file, or one of a molecule it cannot build"))));
             return false;
         }
         currentFile_ = path;
@@ -758,6 +763,7 @@ std::optional<QString> MainWindow::importText(const char* command, const std::st
     }
     if (built && !fileWarning_) return std::nullopt;
     if (importError_) return *importError_;
+    if (fileError_) return *fileError_;
     return tr("the molecule could not be built");
 }
 
@@ -776,7 +782,7 @@ bool MainWindow::save() {
         return false;
     }
     if (!fileCommand("savelib", currentFile_)) {
-        showProblem(sentence(tr("save"), currentFile_, tr("the file could not be written (is the disk full?)")));
+        showProblem(sentence(tr("save"), currentFile_, fileError_.value_or(tr("the file could not be written"))));
         return false;
     }
     state_.setModified(false);
@@ -791,7 +797,7 @@ bool MainWindow::saveAs() {
         if (refusedFile_) {
             showProblem(*refusedFile_);
         } else if (lastChosen_) {
-            showProblem(sentence(tr("save"), *lastChosen_, tr("the file could not be written (is the disk full?)")));
+            showProblem(sentence(tr("save"), *lastChosen_, fileError_.value_or(tr("the file could not be written"))));
         }
         return false;
     }
@@ -810,7 +816,7 @@ bool MainWindow::exportMolfile() {
         if (refusedFile_) {
             showProblem(*refusedFile_);
         } else if (lastChosen_) {
-            showProblem(sentence(tr("export"), *lastChosen_, tr("the file could not be written (is the disk full?)")));
+            showProblem(sentence(tr("export"), *lastChosen_, fileError_.value_or(tr("the file could not be written"))));
         }
         return false;
     }
@@ -933,8 +939,9 @@ bool MainWindow::exportPicture(const QString& path, QSize size) {
         showProblem(sentence(tr("write the picture"), path, tr("the picture could not be encoded")));
         return false;
     }
-    if (const auto failed = ui::replaceFile(path.toStdString(), png.constData(), std::size_t(png.size()))) {
-        showProblem(sentence(tr("write the picture"), path, QString::fromStdString(*failed)));
+    std::string why;
+    if (!vireo::replaceFile(path.toStdString(), png.constData(), std::size_t(png.size()), &why)) {
+        showProblem(sentence(tr("write the picture"), path, QString::fromStdString(why)));
         return false;
     }
     statusBar()->showMessage(tr("Picture written to %1 (%2 × %3).").arg(path).arg(image.width()).arg(image.height()),

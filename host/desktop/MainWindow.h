@@ -131,6 +131,7 @@ private:
     bool linkEdit_ = false;  // a link order command on the selected link is running
     QString problem_;
     std::optional<QString> importError_;
+    std::optional<QString> fileError_;  // the reason "onFileError" gave for the last file command
     std::optional<QString> refusedFile_;  // the sentence when a dialog's answer was refused
     std::optional<QString> lastChosen_;
 };

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/VireoApi.h"
+
 namespace vireo {
 
 // Writes the bytes to a new file beside the target, "TARGET.orvex-save-PID-N", created
@@ -13,7 +15,7 @@ namespace vireo {
 // processes no longer running left beside the target are removed first (the plug-in's
 // saves name theirs the same way). False, with the reason in words in *why, when anything
 // fails; the target is then as it was.
-bool replaceFile(const std::string& path, const void* bytes, std::size_t size, std::string* why);
+VIREO_API bool replaceFile(const std::string& path, const void* bytes, std::size_t size, std::string* why);
 
 // Removes what crashed saves left beside target (see above); how many files.
 std::size_t removeSaveLeftovers(const std::string& target);

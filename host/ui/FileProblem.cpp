@@ -1,13 +1,9 @@
 #include "ui/FileProblem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cctype>
-#include <cstring>
 
 namespace orvex::ui {
 namespace {
@@ -51,45 +47,6 @@ std::optional<std::string> writeProblem(const std::string& path) {
     const std::string dir = folderOf(path);
     if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::string("its folder does not exist");
     if (::access(dir.c_str(), W_OK) != 0) return std::string("no permission");
-    return std::nullopt;
-}
-
-std::optional<std::string> replaceFile(const std::string& path, const void* bytes, std::size_t size) {
-    // Lower case, as the reason follows a colon in a sentence.
-    auto reason = [](int error) {
-        std::string text = std::strerror(error);
-        if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-        return text;
-    };
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        // Exclusive: whatever already has that name is left alone.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return reason(errno);
-    }
-    if (fd < 0) return std::string("no temporary name is free beside it");
-    const auto* at = static_cast<const char*>(bytes);
-    std::size_t left = size;
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return reason(error);
-    }
     return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 // Why a path cannot be read or written, found before it is opened (a FIFO would block the
 // reader), and the status sentence that names the file and the reason.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +14,6 @@ std::optional<std::string> readProblem(const std::string& path, std::uint64_t ma
 // Nothing when a file may be written there: a missing file in an existing folder, or a
 // regular file with a write permission bit.
 std::optional<std::string> writeProblem(const std::string& path);
-// Writes the bytes to a new file beside path and renames it over path, so a failed write
-// (a full disk) leaves the old file as it was; nothing when done, else the reason.
-std::optional<std::string> replaceFile(const std::string& path, const void* bytes, std::size_t size);
 // "Cannot open /a/b.mol: not found." (doing: "open", "save", "import", "export"...).
 std::string fileSentence(const std::string& doing, const std::string& path, const std::string& reason);
 

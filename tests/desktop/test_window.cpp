@@ -286,7 +286,8 @@ private slots:
         QVERIFY(!window_->openFile());
         QCOMPARE(window_->atomCount(), 9);
         QCOMPARE(window_->currentFile(), saved);
-        QVERIFY2(window_->statusBar()->currentMessage().contains(junk + ": not an Orvex molecule file"),
+        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Cannot open " + junk + ": ") &&
+                     window_->statusBar()->currentMessage().contains("not an Orvex molecule file"),
                  qPrintable(window_->statusBar()->currentMessage()));
     }
 
