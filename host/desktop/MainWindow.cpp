@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -62,6 +63,13 @@ bool looksLikeMolfile(const QString& text) {
            text.contains(QLatin1String("V3000"));
 }
 
+// "+1", "−2", "0", as charges are written.
+QString signedText(int value) {
+    if (value > 0) return QStringLiteral("+%1").arg(value);
+    if (value < 0) return QString::fromUtf8("−%1").arg(-value);
+    return QStringLiteral("0");
+}
+
 QString sentence(const QString& doing, const QString& path, const QString& reason) {
     return QString::fromStdString(ui::fileSentence(doing.toStdString(), path.toStdString(), reason.toStdString()));
 }
@@ -93,6 +101,8 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
 
     connect(view_, &MoleculeView::eventPosted, this, &MainWindow::onEvent);
     connect(view_, &MoleculeView::clicked, this, &MainWindow::onViewClicked);
+    connect(view_, &MoleculeView::picked, this, &MainWindow::onViewPicked);
+    connect(view_, &MoleculeView::commandDone, this, &MainWindow::afterCommand);
     connect(view_, &MoleculeView::started, this, [this] {
         historyCommand("gethistory");
         if (atoms_ == 0) statusBar()->showMessage(kFirstHint);
@@ -109,6 +119,13 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     view_->setElement(5);
     view_->command("ballandstics");
     view_->command("rtnmode");
+    // A class's window: the view holds still while building, lengths in ångström, charges as
+    // chemists count them, hydrogens as the user last chose (on at first).
+    view_->command("autofit", "0");
+    view_->command("lengthunit", "a");
+    view_->command("chargelabels", "formal");
+    action("autoHydrogens")->setChecked(QSettings().value(QStringLiteral("autoHydrogens"), true).toBool());
+    view_->command("autohydrogens", action("autoHydrogens")->isChecked() ? "1" : "0");
     setClickMode(1);
     refreshTitle();
     refreshRecent();
@@ -172,7 +189,7 @@ void MainWindow::buildActions() {
     connect(makeAction("actionFromSmiles", tr("From &SMILES…"), QIcon(),
                        tr("Replace the molecule by one a SMILES string describes"), QKeySequence(tr("Ctrl+Shift+I"))),
             &QAction::triggered, this, [this] { fromSmiles(); });
-    connect(makeAction("actionCopy", tr("&Copy"), QIcon(), tr("Put the molecule on the clipboard as a molfile"),
+    connect(makeAction("actionCopy", tr("&Copy"), QIcon(), tr("Put the molecule on the clipboard as SMILES text and as a molfile"),
                        QKeySequence::Copy),
             &QAction::triggered, this, [this] { copy(); });
     connect(makeAction("actionPaste", tr("&Paste"), QIcon(),
@@ -205,6 +222,7 @@ void MainWindow::buildActions() {
         {"modeAdd", tr("&Add atoms"), "+C", tr("Add mode: a click adds the chosen element to the atom under the pointer"), "A", 1},
         {"modeSelect", tr("&Select"), "↖", tr("Select mode: a click selects an atom or a link"), "S", 0},
         {"modeDelete", tr("&Delete"), "✕", tr("Delete mode: deletes the selection, then a click deletes what is under the pointer"), "D", 2},
+        {"modeMeasure", tr("&Measure"), "⟷", tr("Measure mode: click two atoms for their distance, three for an angle, four for a dihedral; Esc clears"), "G", 3},
     };
     for (const auto& m : modes) {
         QAction* a = makeAction(m.name, m.text, glyphIcon(m.glyph), m.tip, QKeySequence(m.key));
@@ -231,6 +249,7 @@ void MainWindow::buildActions() {
             &QAction::triggered, this, [this] {
                 state_.clearSelection();
                 refreshSelection();
+                clearMeasurement();
             });
 
     // Drag modes.
@@ -250,8 +269,11 @@ void MainWindow::buildActions() {
     links_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const QString linkTips[4] = {tr("No link"), tr("Single link"), tr("Double link"), tr("Triple link")};
     for (int order = 0; order <= 3; ++order) {
-        QAction* a = makeAction(QStringLiteral("link%1").arg(order), linkTips[order], linkIcon(order),
-                                tr("%1 for the next atom, or for the selected link").arg(linkTips[order]),
+        const QString tip = order == 0
+                                ? tr("No link: in select mode, for the selected link (a new atom always has a link)")
+                                : tr("%1: in add mode, the order of the next new link; in select mode, "
+                                     "changes the selected link").arg(linkTips[order]);
+        QAction* a = makeAction(QStringLiteral("link%1").arg(order), linkTips[order], linkIcon(order), tip,
                                 QKeySequence(QStringLiteral("Alt+%1").arg(order)));
         if (order > 0)
             a->setShortcuts({QKeySequence(QStringLiteral("Alt+%1").arg(order)), QKeySequence(QString::number(order))});
@@ -355,6 +377,36 @@ void MainWindow::buildActions() {
                                  QKeySequence("Ctrl+Shift+F"));
     freeze->setCheckable(true);
     connect(freeze, &QAction::toggled, this, [this](bool on) { view_->command(on ? "freeze" : "unfreeze"); });
+
+    QAction* hydrogens = makeAction("autoHydrogens", tr("&Automatic hydrogens"), glyphIcon("H±"),
+                                    tr("Every edit gives the atoms it touches exactly the hydrogens their valence wants"),
+                                    QKeySequence(tr("Ctrl+Shift+H")));
+    hydrogens->setCheckable(true);
+    connect(hydrogens, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("autoHydrogens"), on);
+        view_->command("autohydrogens", on ? "1" : "0");
+    });
+    commandAction("actionAddHydrogens", tr("Add &hydrogens"), QIcon(), tr("Fill every atom's free valences with hydrogens"),
+                  "addhydrogens");
+    commandAction("actionRemoveHydrogens", tr("&Remove hydrogens"), QIcon(), tr("Take every hydrogen off the molecule"),
+                  "removehydrogens");
+    units_ = new QActionGroup(this);
+    const struct {
+        const char* name;
+        QString text;
+        const char* argument;
+    } units[] = {{"unitAngstrom", tr("&Ångström (Å)"), "a"},
+                 {"unitNanometre", tr("&Nanometres (nm)"), "nm"},
+                 {"unitPicometre", tr("&Picometres (pm)"), "pm"},
+                 {"unitDefault", tr("Plug-in &default"), "default"}};
+    for (const auto& u : units) {
+        QAction* a = makeAction(u.name, u.text, QIcon(), tr("Length labels in %1").arg(QString(u.text).remove('&')));
+        a->setCheckable(true);
+        units_->addAction(a);
+        const std::string argument = u.argument;
+        connect(a, &QAction::triggered, this, [this, argument] { view_->command("lengthunit", argument); });
+    }
+    action("unitAngstrom")->setChecked(true);
 }
 
 void MainWindow::buildMenus() {
@@ -381,6 +433,8 @@ void MainWindow::buildMenus() {
 
     QMenu* molecule = menuBar()->addMenu(tr("&Molecule"));
     molecule->addAction(action("actionFromSmiles"));
+    molecule->addSection(tr("Hydrogens"));
+    molecule->addActions({action("autoHydrogens"), action("actionAddHydrogens"), action("actionRemoveHydrogens")});
     molecule->addSection(tr("Link order"));
     molecule->addActions(links_->actions());
     molecule->addSection(tr("Ring"));
@@ -396,6 +450,7 @@ void MainWindow::buildMenus() {
     view->addSeparator();
     view->addAction(action("crossClouds"));
     view->addActions({action("labelNames"), action("labelCharges"), action("labelLengths")});
+    view->addMenu(tr("Length &unit"))->addActions(units_->actions());
     view->addSeparator();
     view->addAction(action("actionFit"));
     view->addSeparator();
@@ -434,6 +489,8 @@ void MainWindow::buildToolBars() {
     chargeLabel_->setObjectName(QStringLiteral("selectedCharge"));
     build->addWidget(chargeLabel_);
     build->addActions({action("changeToC"), action("changeToN"), action("changeToO")});
+    build->addSeparator();
+    build->addAction(action("autoHydrogens"));
     addToolBarBreak();
     QToolBar* view = bar("viewBar", tr("View"));
     view->addActions(styles_->actions());
@@ -476,19 +533,20 @@ void MainWindow::buildDocks() {
 
 void MainWindow::setClickMode(int mode) {
     clickMode_ = mode;
-    const char* names[] = {"modeSelect", "modeAdd", "modeDelete"};
+    const char* names[] = {"modeSelect", "modeAdd", "modeDelete", "modeMeasure"};
     action(names[mode])->setChecked(true);
-    view_->command(mode == 0 ? "selatomsmode" : mode == 1 ? "addatomsmode" : "delatomsmode");
+    // Measuring picks atoms itself; the plug-in only turns the molecule.
+    view_->setClicksToPlugin(mode != 3);
+    if (mode != 3) clearMeasurement();
+    view_->command(mode == 0 || mode == 3 ? "selatomsmode" : mode == 1 ? "addatomsmode" : "delatomsmode");
+    // Nothing pending in any mode: add mode sets the order of new links instead, and a click in
+    // the others selects a link without changing it.
+    if (QAction* checked = links_->checkedAction()) checked->setChecked(false);
+    view_->command("setnolink");
+    action("link0")->setEnabled(mode != 1);
     if (mode == 1) {
         action(QStringLiteral("link%1").arg(addLinkOrder_))->setChecked(true);
-        view_->command(addLinkOrder_ == 0   ? "setnolink"
-                       : addLinkOrder_ == 1 ? "setsinglelink"
-                       : addLinkOrder_ == 2 ? "setdoublelink"
-                                            : "settroublink");
-    } else {
-        // Nothing pending: a click selects a link without changing it.
-        if (QAction* checked = links_->checkedAction()) checked->setChecked(false);
-        view_->command("setnolink");
+        view_->command("newlinkorder", std::to_string(addLinkOrder_));
     }
 }
 
@@ -498,8 +556,9 @@ void MainWindow::setPendingLink(int order) {
                           : order == 2 ? "setdoublelink"
                                        : "settroublink";
     if (clickMode_ == 1) {
+        if (order == 0) return;  // disabled in add mode
         addLinkOrder_ = order;
-        view_->command(command);
+        view_->command("newlinkorder", std::to_string(order));
         return;
     }
     // Outside add mode the buttons change the selected link and leave nothing pending, so
@@ -528,12 +587,37 @@ void MainWindow::onEvent(const QString& line) {
         importError_ = line.mid(int(sizeof "onImportError"));
     } else if (const auto error = ui::readFileErrorLine(line.toStdString())) {
         fileError_ = QString::fromStdString(error->reason);
+    } else if (line.startsWith(QLatin1String("onCharges "))) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        netCharge_ = words.value(1).toInt();
+        formalCharges_.clear();
+        for (qsizetype i = 2; i < words.size(); ++i) formalCharges_.push_back(words[i].toInt());
+        refreshCounts();
+        refreshSelection();
+    } else if (line.startsWith(QLatin1String("onMeasure "))) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        const double value = words.value(1).toDouble();
+        QStringList atoms = words.mid(2);
+        const QString chain = atoms.join(QStringLiteral("–"));
+        measurement_ = atoms.size() == 2   ? tr("%1 Å").arg(value, 0, 'f', 3)
+                       : QString::fromUtf8("%1°").arg(value, 0, 'f', 1);
+        const QString what = atoms.size() == 2 ? tr("Distance") : atoms.size() == 3 ? tr("Angle") : tr("Dihedral");
+        statusBar()->showMessage(tr("%1 %2: %3").arg(what, chain, measurement_));
+    } else if (line.startsWith(QLatin1String("onSmiles "))) {
+        smiles_text_ = line.mid(int(sizeof "onSmiles"));
+    } else if (line.startsWith(QLatin1String("onRefused "))) {
+        const QString command = line.section(' ', 1, 1), reason = line.section(' ', 2);
+        showProblem(tr("Not done (%1): %2.").arg(command, reason));
     }
+    lastEvent_ = line;
     const MoleculeState::Update update = state_.feed(line.toStdString());
     if (update.warning) {
         if (*update.warning == 6) fileWarning_ = true;
         showWarning(*update.warning);
     }
+    if (update.changed) structureChanged_ = true;
+    if (update.historyChanged) chargesStale_ = true;
+    if (line.startsWith(QLatin1String("onRootAdded"))) fitWanted_ = true;
     if (update.changed || update.historyChanged) {
         refreshTitle();
         const QString shown = statusBar()->currentMessage();
@@ -556,12 +640,20 @@ void MainWindow::refreshSelection() {
     // The charge buttons are modes (a click in charge mode changes charges instead of
     // selecting), so the selected atom's charge is shown beside them, not by them.
     if (const auto charge = state_.selectedCharge()) {
-        const QString charges[3] = {tr("negative"), tr("neutral"), tr("positive")};
-        const QString signs[3] = {QStringLiteral("−"), QStringLiteral("0"), QStringLiteral("+")};
         if (!text.isEmpty()) text += QStringLiteral("   ");
-        text += tr("Selected atom: %1").arg(charges[int(*charge)]);
-        chargeLabel_->setText(tr(" selected: %1 ").arg(signs[int(*charge)]));
-        chargeLabel_->setToolTip(tr("The selected atom's charge is %1").arg(charges[int(*charge)]));
+        // The formal charge a class counts, when the window knows which atom was picked.
+        if (selectedAtom_ && *selectedAtom_ < int(formalCharges_.size())) {
+            const QString formal = signedText(formalCharges_[std::size_t(*selectedAtom_)]);
+            text += tr("Selected atom: formal charge %1").arg(formal);
+            chargeLabel_->setText(tr(" selected: %1 ").arg(formal));
+            chargeLabel_->setToolTip(tr("The selected atom's formal charge is %1").arg(formal));
+        } else {
+            const QString charges[3] = {tr("negative"), tr("neutral"), tr("positive")};
+            const QString signs[3] = {QStringLiteral("−"), QStringLiteral("0"), QStringLiteral("+")};
+            text += tr("Selected atom: %1").arg(charges[int(*charge)]);
+            chargeLabel_->setText(tr(" selected: %1 ").arg(signs[int(*charge)]));
+            chargeLabel_->setToolTip(tr("The selected atom's charge is %1").arg(charges[int(*charge)]));
+        }
     } else {
         chargeLabel_->setText(QString());
         chargeLabel_->setToolTip(QString());
@@ -582,7 +674,12 @@ void MainWindow::showProblem(const QString& sentence) {
     statusBar()->showMessage(sentence, kWarningMs);
 }
 
-void MainWindow::onViewClicked() {
+void MainWindow::onViewClicked(QPoint at) {
+    // An atom just selected: which one, for its formal charge.
+    if (clickMode_ == 0 && lastEvent_.startsWith(QLatin1String("selectcharge"))) {
+        selectedAtom_ = view_->atomAt(at);
+        refreshSelection();
+    }
     if (action("actionFreeze")->isChecked()) {
         showProblem(tr("The molecule is frozen: clicks leave it alone (Molecule > Freeze, Ctrl+Shift+F, edits again)."));
         return;
@@ -610,7 +707,65 @@ void MainWindow::refreshHistory() {
     action("actionRedo")->setEnabled(state_.redoSteps() > 0);
     // Counted by the plug-in: a ring's closing node is no atom.
     atoms_ = state_.atoms();
-    atomsLabel_->setText(atoms_ == 1 ? tr("1 atom") : tr("%1 atoms").arg(atoms_));
+    refreshCounts();
+}
+
+void MainWindow::refreshCounts() {
+    QString text = atoms_ == 1 ? tr("1 atom") : tr("%1 atoms").arg(atoms_);
+    if (netCharge_ && atoms_ > 0) text += tr(" · net charge %1").arg(signedText(*netCharge_));
+    atomsLabel_->setText(text);
+}
+
+void MainWindow::afterCommand() {
+    // Asked here, not while the plug-in is still telling of the edit.
+    if (structureChanged_ && !fitWanted_ && atoms_ > 1) {
+        // The view holds still until the molecule would leave it.
+        const QRect inside = view_->rect().adjusted(8, 8, -8, -8);
+        const int count = view_->atomCount();
+        for (int i = 0; i < count && !fitWanted_; ++i) {
+            const std::optional<QPoint> at = view_->atomPosition(i);
+            if (at && !inside.contains(*at)) fitWanted_ = true;
+        }
+    }
+    structureChanged_ = false;
+    if (fitWanted_) {
+        fitWanted_ = false;
+        view_->command("fit");
+    }
+    if (chargesStale_) {
+        chargesStale_ = false;
+        view_->command("getcharges");
+    }
+}
+
+void MainWindow::onViewPicked(QPoint at) {
+    if (clickMode_ != 3) return;
+    const std::optional<int> atom = view_->atomAt(at);
+    if (!atom) {
+        statusBar()->showMessage(tr("Click on an atom to measure: two for a distance, three for an angle, four for a dihedral."),
+                                 kWarningMs);
+        return;
+    }
+    if (measured_.size() == 4 || (!measured_.empty() && measured_.back() == *atom)) measured_.clear();
+    measured_.push_back(*atom);
+    measurement_.clear();
+    if (measured_.size() >= 2) {
+        std::string indices;
+        for (int i : measured_) {
+            if (!indices.empty()) indices += ' ';
+            indices += std::to_string(i);
+        }
+        view_->command("measure", indices);
+    } else {
+        statusBar()->showMessage(tr("Atom %1: click the next one.").arg(*atom), kWarningMs);
+    }
+    view_->setOverlay(measured_, measurement_);
+}
+
+void MainWindow::clearMeasurement() {
+    measured_.clear();
+    measurement_.clear();
+    view_->setOverlay({}, QString());
 }
 
 void MainWindow::refreshTitle() {
@@ -901,11 +1056,13 @@ bool MainWindow::copy() {
         showProblem(tr("Cannot copy: the molfile could not be made."));
         return false;
     }
+    smiles_text_.reset();
+    view_->command("getsmiles");
     auto* data = new QMimeData;
     data->setData(kMolfileMime, molfile);
-    data->setText(QString::fromUtf8(molfile));
+    data->setText(smiles_text_.value_or(QString::fromUtf8(molfile)));
     QApplication::clipboard()->setMimeData(data);
-    statusBar()->showMessage(tr("Copied the molecule (%1 atoms) as a molfile.").arg(atoms_), kWarningMs);
+    statusBar()->showMessage(tr("Copied %1 (and its molfile).").arg(smiles_text_.value_or(tr("the molecule"))), kWarningMs);
     return true;
 }
 

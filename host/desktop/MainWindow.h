@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "desktop/DialogAnswerer.h"
 #include "ui/MoleculeState.h"
@@ -55,7 +56,7 @@ public:
     bool fromSmiles(const std::optional<QString>& text = std::nullopt);
     // Edit > Paste: a SMILES line or a molfile from the clipboard.
     bool paste();
-    // Edit > Copy: the molecule as a molfile on the clipboard.
+    // Edit > Copy: the molecule as SMILES text and as a molfile on the clipboard.
     bool copy();
     // Delete and Backspace: the selection goes as a delete-mode click would take it.
     bool deleteSelection();
@@ -81,6 +82,7 @@ private:
     void refreshHistory();
     void refreshTitle();
     void refreshRecent();
+    // 0 select, 1 add, 2 delete, 3 measure.
     void setClickMode(int mode);
     void setPendingLink(int order);
     // True when unsaved changes may go (saved, discarded, or none).
@@ -96,7 +98,12 @@ private:
     bool loadFile(const QString& path);
     // A sentence about something that went wrong, cleared by the next edit that succeeds.
     void showProblem(const QString& sentence);
-    void onViewClicked();
+    void onViewClicked(QPoint at);
+    void onViewPicked(QPoint at);
+    // Once the plug-in has returned: what the events asked to be asked or done next.
+    void afterCommand();
+    void clearMeasurement();
+    void refreshCounts();
     // The palette gives up width before the view has less than half the window.
     void keepViewLarge();
     // Replaces the molecule by "setsmiles" or "loadmol"; the importer's reason when refused.
@@ -123,12 +130,23 @@ private:
     QActionGroup* rings_ = nullptr;
     QActionGroup* charges_ = nullptr;
     QActionGroup* styles_ = nullptr;
+    QActionGroup* units_ = nullptr;
     QString currentFile_;
     int atoms_ = 0;
     int clickMode_ = 1;
     int addLinkOrder_ = 1;  // what add mode gets back when it is chosen again
     bool fileWarning_ = false;
     bool linkEdit_ = false;  // a link order command on the selected link is running
+    bool chargesStale_ = true;
+    bool structureChanged_ = false;
+    bool fitWanted_ = false;
+    std::optional<int> netCharge_;
+    std::vector<int> formalCharges_;  // by atom index, from "onCharges"
+    std::optional<int> selectedAtom_;
+    QString lastEvent_;
+    std::vector<int> measured_;
+    QString measurement_;
+    std::optional<QString> smiles_text_;
     QString problem_;
     std::optional<QString> importError_;
     std::optional<QString> fileError_;  // the reason "onFileError" gave for the last file command

@@ -7,8 +7,11 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -137,6 +140,7 @@ void MoleculeView::paintGL() {
         if (stale_) session_->frame();
         stale_ = false;
         session_->frame();
+        if (targetFbo_ == 0 && !overlayAtoms_.empty()) drawOverlay();
     }
     if (framesDrawn() == before) {
         // Nothing drawn (no plug-in): the background, not whatever the buffer held.
@@ -163,6 +167,7 @@ void MoleculeView::command(const std::string& name, const std::string& argument)
     session_->command(name, argument);
     stale_ = true;
     update();
+    emit commandDone();
 }
 
 void MoleculeView::onEvent(const std::string& line) {
@@ -251,15 +256,89 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_ || !running()) return;
     pressed_ = false;
     makeCurrent();
-    if (!dragged_) {
-        session_->command("selectedatom", std::to_string(element_));
-        emit clicked();
-    }
+    const bool click = !dragged_;
+    if (click && clicksToPlugin_) session_->command("selectedatom", std::to_string(element_));
     session_->pointerUp();
     stale_ = true;
     rest_.stop();
     setDraft(false);
     update();
+    if (click) {
+        const QPoint at = event->position().toPoint();
+        if (clicksToPlugin_) {
+            emit clicked(at);
+        } else {
+            emit picked(at);
+        }
+    }
+    emit commandDone();
+}
+
+std::optional<int> MoleculeView::atomAt(QPoint p) {
+    const int count = atomCount();
+    if (count == 0) return std::nullopt;
+    drawNow();
+    // Within a small sphere's radius on the screen; the nearest wins, the first of equals.
+    const int reach = std::max(12, std::min(width(), height()) / 20);
+    std::optional<int> best;
+    int bestDistance = reach * reach + 1;
+    for (int i = 0; i < count; ++i) {
+        probing_ = true;
+        answer_.reset();
+        session_->command("getatomkoords", std::to_string(i));
+        probing_ = false;
+        if (!answer_) continue;
+        const QPoint d = *answer_ - p;
+        const int distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void MoleculeView::setOverlay(std::vector<int> atoms, QString text) {
+    overlayAtoms_ = std::move(atoms);
+    overlayText_ = std::move(text);
+    update();
+}
+
+void MoleculeView::drawOverlay() {
+    QPolygon points;
+    for (int index : overlayAtoms_) {
+        probing_ = true;
+        answer_.reset();
+        session_->command("getatomkoords", std::to_string(index));
+        probing_ = false;
+        if (answer_) points << *answer_;
+    }
+    if (points.isEmpty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(255, 214, 64);
+    painter.setPen(QPen(ink, 2, Qt::DashLine));
+    painter.drawPolyline(points);
+    painter.setPen(QPen(ink, 2));
+    for (const QPoint& p : points) painter.drawEllipse(p, 5, 5);
+    if (overlayText_.isEmpty()) return;
+    // The value beside the middle of the measured atoms, on a dark plate so it reads anywhere.
+    QPoint centre;
+    for (const QPoint& p : points) centre += p;
+    centre /= int(points.size());
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setBold(true);
+    painter.setFont(font);
+    QRect box = painter.fontMetrics().boundingRect(overlayText_).adjusted(-6, -3, 6, 3);
+    box.moveCenter(centre + QPoint(0, -24));
+    box.moveLeft(std::clamp(box.left(), 2, std::max(2, width() - box.width() - 2)));
+    box.moveTop(std::clamp(box.top(), 2, std::max(2, height() - box.height() - 2)));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setPen(ink);
+    painter.drawText(box, Qt::AlignCenter, overlayText_);
 }
 
 void MoleculeView::wheelEvent(QWheelEvent* event) {

@@ -47,6 +47,14 @@ public:
     std::optional<QPoint> atomPosition(int index);
     // Atoms are numbered 0..n-1, so the count is found by asking for positions.
     int atomCount();
+    // The atom drawn nearest to p in the last frame, within a sphere's reach.
+    std::optional<int> atomAt(QPoint p);
+
+    // false: a click is the window's alone (picked), the plug-in sees only the pointer.
+    void setClicksToPlugin(bool on) { clicksToPlugin_ = on; }
+    // Lines through these atoms and a text beside the last, drawn over every frame.
+    void setOverlay(std::vector<int> atoms, QString text);
+    const QString& overlayText() const { return overlayText_; }
 
     // A picture of the view at its size, or larger (in device pixels).
     QImage picture(QSize size = QSize());
@@ -60,8 +68,12 @@ signals:
     // Every event line of the plug-in, as it is posted.
     void eventPosted(const QString& line);
     void started();
-    // A press and release without a drag, after the plug-in was told of it.
-    void clicked();
+    // A press and release without a drag, after the plug-in was told of it; widget coordinates.
+    void clicked(QPoint at);
+    // A click the plug-in was not given (see setClicksToPlugin), in widget coordinates.
+    void picked(QPoint at);
+    // After every command and click, once the plug-in has returned.
+    void commandDone();
 
 protected:
     void initializeGL() override;
@@ -80,6 +92,7 @@ private:
     void start();
     void stop();
     void onEvent(const std::string& line);
+    void drawOverlay();
 
     std::unique_ptr<vireo::PluginLoader> loader_;
     std::unique_ptr<vireo::Session> session_;
@@ -91,6 +104,9 @@ private:
     QPoint pressAt_;
     bool draft_ = false;
     QTimer rest_;
+    bool clicksToPlugin_ = true;
+    std::vector<int> overlayAtoms_;
+    QString overlayText_;
     bool stale_ = true;     // the last frame was drawn before the last command
     unsigned targetFbo_ = 0;  // an export's framebuffer; 0: the widget's own
     // A position question in flight: the answer is taken, not logged.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QTemporaryDir folder_;
     QStringList events_;
+    bool autoHydrogensAtStart_ = false;
 
     MoleculeView* view() { return window_->view(); }
 
@@ -166,7 +168,11 @@ private:
 private slots:
     void init() {
         answers_ = std::make_unique<ScriptedAnswerer>();
+        QSettings().remove(QStringLiteral("autoHydrogens"));  // as on a first start
         window_ = std::make_unique<MainWindow>(answers_.get());
+        // Most tests place every hydrogen by hand, as before automatic hydrogens.
+        autoHydrogensAtStart_ = window_->action("autoHydrogens")->isChecked();
+        window_->action("autoHydrogens")->trigger();
         events_.clear();
         connect(view(), &MoleculeView::eventPosted, this, [this](const QString& l) { events_ << l; });
         window_->resize(1180, 760);
@@ -183,6 +189,7 @@ private slots:
     }
 
     void startsInAddModeWithCarbon() {
+        QVERIFY(autoHydrogensAtStart_);
         QVERIFY(window_->action("modeAdd")->isChecked());
         QVERIFY(window_->action("link1")->isChecked());
         QCOMPARE(window_->palette()->chosen(), 5);
