@@ -314,6 +314,13 @@ void MoleculeView::drawOverlay() {
         if (answer_) points << *answer_;
     }
     if (points.isEmpty()) return;
+    // The device leaves its buffers bound and its tests on; the painter draws from client memory.
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_CULL_FACE);
+    gl->glDisable(GL_STENCIL_TEST);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink(255, 214, 64);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -83,6 +84,16 @@ QString rdkitReads(const QString& molfile) {
                   "print(m.GetNumAtoms(), Chem.rdMolDescriptors.CalcMolFormula(m), "
                   "' '.join(str(a.GetFormalCharge()) for a in m.GetAtoms()))",
                   molfile});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) return "RDKit failed: " + python.readAllStandardError();
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+// RDKit's answer to a few lines of Python run on a molfile (sys.argv[1]) and the arguments after it.
+QString rdkit(const QString& program, const QStringList& arguments) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{"-c", "import sys\nfrom rdkit import Chem\nfrom rdkit.Chem import rdMolTransforms as T\n" + program} +
+                     arguments);
     if (!python.waitForFinished(60000) || python.exitCode() != 0) return "RDKit failed: " + python.readAllStandardError();
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
@@ -865,6 +876,165 @@ private slots:
             QVERIFY(window_->isWindowModified());
             QCOMPARE(window_->statusBar()->currentMessage(), "Cannot save " + path + ": not a regular file.");
         }
+    }
+
+    // With automatic hydrogens, ethanol is three clicks, and the view holds still meanwhile.
+    void ethanolInThreeClicks() {
+        window_->action("autoHydrogens")->trigger();
+        QVERIFY(window_->action("autoHydrogens")->isChecked());
+        QVERIFY(QSettings().value("autoHydrogens").toBool());
+        clickEmpty();
+        QTRY_COMPARE(window_->atomCount(), 5);
+        clickAtom(0);
+        QTRY_COMPARE(window_->atomCount(), 8);
+        const std::optional<QPoint> before = view()->atomPosition(0);
+        clickPalette(7);
+        clickAtom(4);  // the second carbon: the root's fourth child, after its hydrogens
+        QTRY_COMPARE(window_->atomCount(), 9);
+        QCOMPARE(view()->atomPosition(0), before);
+        const QString saved = folder_.filePath("ethanol.ovx"), reference = folder_.filePath("reference.ovx");
+        answers_->files.push_back(saved);
+        QVERIFY(window_->saveAs());
+        const QString script = folder_.filePath("three.orvex");
+        writeFile(script, "cmd autohydrogens 1\ncmd addatom -1:5\ncmd addatom 0:5\ncmd addatom 4:7\ndialog " +
+                              reference.toUtf8() + "\ncmd savelib\n");
+        QProcess run;
+        run.start(QStringLiteral(ORVEX_RUN_PATH), {"--no-gl", script});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(!readAll(saved).isEmpty());
+        QCOMPARE(readAll(saved), readAll(reference));
+        const QString mol = folder_.filePath("ethanol.mol");
+        answers_->files.push_back(mol);
+        QVERIFY(window_->exportMolfile());
+        QCOMPARE(rdkitReads(mol), QStringLiteral("9 C2H6O 0 0 0 0 0 0 0 0 0"));
+        // Remembered for the next window.
+        window_.reset();
+        answers_->unsaved.clear();
+        window_ = std::make_unique<MainWindow>(answers_.get());
+        QVERIFY(window_->action("autoHydrogens")->isChecked());
+        // Taken off and put back by the menu.
+        window_->show();
+        QTRY_VERIFY(view()->running());
+        connect(view(), &MoleculeView::eventPosted, this, [this](const QString& l) { events_ << l; });
+        QVERIFY(window_->fromSmiles("CCO"));
+        window_->action("actionRemoveHydrogens")->trigger();
+        QCOMPARE(window_->atomCount(), 3);
+        window_->action("actionAddHydrogens")->trigger();
+        QCOMPARE(window_->atomCount(), 9);
+    }
+
+    // In add mode the link buttons and keys set the next link's order: acetic acid.
+    void linkKeysSetTheNextLinkInAddMode() {
+        window_->action("autoHydrogens")->trigger();
+        QVERIFY(window_->action("link2")->toolTip().contains("in add mode, the order of the next new link"));
+        QVERIFY(!window_->action("link0")->isEnabled());
+        clickEmpty();
+        clickAtom(0);
+        clickPalette(7);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_2);
+        QVERIFY(window_->action("link2")->isChecked());
+        QVERIFY(events_.contains("onLinkChanged 2 2") == false);
+        clickAtom(4);
+        QTest::keyClick(window_.get(), Qt::Key_1);
+        clickAtom(4);
+        QTRY_COMPARE(window_->atomCount(), 8);
+        // Copied as SMILES text, which RDKit reads as acetic acid.
+        QVERIFY(window_->copy());
+        const QString text = QApplication::clipboard()->text();
+        QCOMPARE(rdkit("print(Chem.MolToSmiles(Chem.MolFromSmiles(sys.argv[1])) == Chem.MolToSmiles(Chem.MolFromSmiles('CC(=O)O')))",
+                       {text}),
+                 QStringLiteral("True"));
+        // Select mode keeps its own meaning, and add mode its order.
+        window_->action("modeSelect")->trigger();
+        QVERIFY(window_->action("link0")->isEnabled());
+        QVERIFY(!window_->action("link1")->isChecked());
+        window_->action("modeAdd")->trigger();
+        QVERIFY(window_->action("link1")->isChecked());
+    }
+
+    // Measure mode: the value RDKit finds in the exported molfile, in the status bar and over the view.
+    void measuringMatchesRdkit() {
+        QVERIFY(window_->fromSmiles("OCC"));
+        const QString mol = folder_.filePath("ethanol.mol");
+        answers_->files.push_back(mol);
+        QVERIFY(window_->exportMolfile());
+        // An H on the last carbon, for the dihedral O-C-C-H.
+        const QString hydrogen = rdkit("m = Chem.MolFromMolFile(sys.argv[1], removeHs=False)\n"
+                                       "print([n.GetIdx() for n in m.GetAtomWithIdx(2).GetNeighbors() if n.GetSymbol() == 'H'][0])",
+                                       {mol});
+        bool ok = false;
+        const int h = hydrogen.toInt(&ok);
+        QVERIFY2(ok, qPrintable(hydrogen));
+        window_->action("modeMeasure")->trigger();
+        window_->action("actionFit")->trigger();
+        const struct {
+            std::vector<int> atoms;
+            const char* rdkit;
+        } cases[] = {{{0, 1}, "print(T.GetBondLength(c, 0, 1))"},
+                     {{0, 1, 2}, "print(T.GetAngleDeg(c, 0, 1, 2))"},
+                     {{0, 1, 2, h}, "print(T.GetDihedralDeg(c, 0, 1, 2, int(sys.argv[2])))"}};
+        for (const auto& c : cases) {
+            window_->action("actionDeselectAll")->trigger();
+            QVERIFY(view()->overlayText().isEmpty());
+            for (int atom : c.atoms) clickAtom(atom);
+            const QString expected = rdkit(QStringLiteral("c = Chem.MolFromMolFile(sys.argv[1], removeHs=False).GetConformer()\n") + c.rdkit,
+                                           {mol, QString::number(h)});
+            const double value = expected.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(expected));
+            const QString shown = window_->statusBar()->currentMessage();
+            const QString number = shown.section(": ", 1).section(QRegularExpression("[ °]"), 0, 0);
+            QVERIFY2(std::abs(number.toDouble() - value) < (c.atoms.size() == 2 ? 0.002 : 0.1),
+                     qPrintable(shown + " against RDKit's " + expected));
+            QVERIFY(view()->overlayText().startsWith(number));
+        }
+        const QImage marked = view()->picture();
+        QVERIFY(marked.save(QStringLiteral(ORVEX_PICTURES "/measured_dihedral.png")));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QVERIFY(view()->overlayText().isEmpty());
+        QVERIFY2(differingPixels(marked, view()->picture()) > 200, "the measurement was not drawn over the view");
+        QCOMPARE(window_->atomCount(), 9);  // measuring changed nothing
+    }
+
+    // Formal charges as a class counts them: the net charge beside the atom count, the selected
+    // atom's in the tool bar, the labels with "+" and "−".
+    void chargesAsChemistsCountThem() {
+        auto* counts = window_->statusBar()->findChild<QLabel*>("atomCount");
+        auto* selected = window_->findChild<QLabel*>("selectedCharge");
+        const struct {
+            const char* smiles;
+            const char* net;
+            int atom;
+            const char* formal;
+        } cases[] = {{"[NH4+]", "net charge +1", 0, "+1"}, {"CC(=O)[O-]", "net charge −1", 3, "−1"}, {"CCO", "net charge 0", 2, "0"}};
+        for (const auto& c : cases) {
+            answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+            QVERIFY(window_->fromSmiles(c.smiles));
+            QVERIFY2(counts->text().contains(QString::fromUtf8(c.net)), qPrintable(counts->text()));
+            const QString mol = folder_.filePath("ion.mol");
+            QFile::remove(mol);
+            answers_->files.push_back(mol);
+            QVERIFY(window_->exportMolfile());
+            const QString rdkitCharge = rdkit("m = Chem.MolFromMolFile(sys.argv[1], removeHs=False)\n"
+                                              "print(Chem.GetFormalCharge(m), m.GetAtomWithIdx(int(sys.argv[2])).GetFormalCharge())",
+                                              {mol, QString::number(c.atom)});
+            window_->action("modeSelect")->trigger();
+            window_->action("actionDeselectAll")->trigger();
+            clickAtom(c.atom);
+            QVERIFY2(selected->text().contains(QString::fromUtf8(c.formal)), qPrintable(selected->text() + " / RDKit " + rdkitCharge));
+            QCOMPARE(QString::fromUtf8(c.formal).replace(QString::fromUtf8("−"), "-").remove('+'), rdkitCharge.section(' ', 1));
+            window_->action("modeAdd")->trigger();
+        }
+        answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
+        QVERIFY(window_->fromSmiles("C[NH3+]"));
+        window_->action("labelCharges")->trigger();
+        window_->action("actionFit")->trigger();
+        QTest::mouseMove(view(), QPoint(2, 2));
+        QVERIFY(view()->picture().save(QStringLiteral(ORVEX_PICTURES "/formal_charges.png")));
     }
 
     void screenshotOfTheWindow() {
