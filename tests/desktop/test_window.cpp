@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -1037,15 +1038,24 @@ private slots:
         QVERIFY(view()->picture().save(QStringLiteral(ORVEX_PICTURES "/formal_charges.png")));
     }
 
+    // The README's picture: ethanol in three clicks, its C-C-O angle measured.
     void screenshotOfTheWindow() {
-        buildEthanol();
+        window_->action("autoHydrogens")->trigger();
+        clickEmpty();
+        clickAtom(0);
+        clickPalette(7);
+        clickAtom(4);
         view()->command("rotate", "x:0.5");  // a little from above, so every atom shows
         view()->command("rotate", "z:0.3");
         window_->action("actionFit")->trigger();
-        clickPalette(5);
+        window_->action("modeMeasure")->trigger();
+        for (int atom : {0, 4, 7}) clickAtom(atom);
+        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Angle 0–4–7: "),
+                 qPrintable(window_->statusBar()->currentMessage()));
         QTest::mouseMove(view(), QPoint(4, 4));  // no hover highlight in the picture
         QTest::qWait(100);
-        const QImage shot = window_->grab().toImage();
+        // From the screen: what is painted over the view shows only there, not in a widget's grab.
+        const QImage shot = window_->screen()->grabWindow(window_->winId()).toImage();
         QDir().mkpath(QStringLiteral(ORVEX_PICTURES));
         QVERIFY(shot.save(QStringLiteral(ORVEX_PICTURES "/window.png")));
         // The view holds more than the background.
