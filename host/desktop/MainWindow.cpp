@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include "desktop/ActionTable.h"
 #include "desktop/ElementPalette.h"
 #include "desktop/EventLog.h"
 #include "desktop/MoleculeView.h"
@@ -137,192 +138,157 @@ MainWindow::~MainWindow() { vireo::Engine::instance().dialogs().setAsker(nullptr
 
 QAction* MainWindow::action(const QString& name) const { return findChild<QAction*>(name); }
 
-QAction* MainWindow::makeAction(const QString& name, const QString& text, const QIcon& icon, const QString& tip,
-                                const QKeySequence& key) {
-    auto* a = new QAction(icon, text, this);
-    a->setObjectName(name);
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
-    } else {
-        a->setToolTip(tip);
-    }
-    a->setStatusTip(tip);
-    return a;
-}
-
-QAction* MainWindow::commandAction(const QString& name, const QString& text, const QIcon& icon, const QString& tip,
-                                   const char* command, const QKeySequence& key, QActionGroup* group) {
-    QAction* a = makeAction(name, text, icon, tip, key);
-    if (group != nullptr) {
-        a->setCheckable(true);
-        group->addAction(a);
-    }
-    const std::string c = command;
-    connect(a, &QAction::triggered, this, [this, c] { view_->command(c); });
-    return a;
-}
-
 void MainWindow::buildActions() {
-    // File.
-    connect(makeAction("actionNew", tr("&New"), glyphIcon("+"), tr("Start a new, empty molecule"), QKeySequence::New),
-            &QAction::triggered, this, [this] { newMolecule(); });
-    connect(makeAction("actionOpen", tr("&Open…"), glyphIcon("⤒"), tr("Open a molecule: an Orvex file (.ovx), a molfile (.mol), an SD file (.sdf) or an XML description"),
-                       QKeySequence::Open),
-            &QAction::triggered, this, [this] { openFile(); });
-    connect(makeAction("actionSave", tr("&Save"), glyphIcon("↓"), tr("Save the molecule"), QKeySequence::Save),
-            &QAction::triggered, this, [this] { save(); });
-    connect(makeAction("actionSaveAs", tr("Save &As…"), QIcon(), tr("Save the molecule under a new name"),
-                       QKeySequence::SaveAs),
-            &QAction::triggered, this, [this] { saveAs(); });
-    connect(makeAction("actionImportXml", tr("&Import XML description…"), QIcon(),
-                       tr("Replace the molecule by one an XML description file gives")),
-            &QAction::triggered, this, [this] { importXml(); });
-    connect(makeAction("actionExportMolfile", tr("Export &molfile…"), QIcon(),
-                       tr("Export the molecule as an MDL molfile for other chemistry programs")),
-            &QAction::triggered, this, [this] { exportMolfile(); });
-    connect(makeAction("actionExportPicture", tr("Export &picture…"), QIcon(),
-                       tr("Save the view as a PNG picture"), QKeySequence(tr("Ctrl+E"))),
-            &QAction::triggered, this, [this] { choosePictureAndExport(); });
-    connect(makeAction("actionQuit", tr("&Quit"), QIcon(), tr("Close Orvex"), QKeySequence::Quit),
-            &QAction::triggered, this, &QWidget::close);
-    connect(makeAction("actionFromSmiles", tr("From &SMILES…"), QIcon(),
-                       tr("Replace the molecule by one a SMILES string describes"), QKeySequence(tr("Ctrl+Shift+I"))),
-            &QAction::triggered, this, [this] { fromSmiles(); });
-    connect(makeAction("actionCopy", tr("&Copy"), QIcon(), tr("Put the molecule on the clipboard as SMILES text and as a molfile"),
-                       QKeySequence::Copy),
-            &QAction::triggered, this, [this] { copy(); });
-    connect(makeAction("actionPaste", tr("&Paste"), QIcon(),
-                       tr("Replace the molecule by the SMILES or molfile on the clipboard"), QKeySequence::Paste),
-            &QAction::triggered, this, [this] { paste(); });
-    QAction* remove = makeAction("actionDeleteSelection", tr("Delete se&lection"), QIcon(),
-                                 tr("Delete the selected atom with everything hanging off it, or the selected link"),
-                                 QKeySequence(Qt::Key_Delete));
-    remove->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
-    connect(remove, &QAction::triggered, this, [this] { deleteSelection(); });
-
-    // History: enabled by what "onHistory" says.
-    QAction* undo = makeAction("actionUndo", tr("&Undo"), historyIcon(false), tr("Undo the last edit"),
-                               QKeySequence(tr("Ctrl+Z")));
-    QAction* redo = makeAction("actionRedo", tr("&Redo"), historyIcon(true), tr("Redo the last undone edit"),
-                               QKeySequence(tr("Ctrl+Shift+Z")));
-    redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
-    for (QAction* a : {undo, redo}) a->setEnabled(false);
-    connect(undo, &QAction::triggered, this, [this] { historyCommand("undo"); });
-    connect(redo, &QAction::triggered, this, [this] { historyCommand("redo"); });
-
-    // Click modes.
     clickModes_ = new QActionGroup(this);
-    const struct {
-        const char* name;
-        QString text, glyph, tip;
-        const char* key;
-        int mode;
-    } modes[] = {
-        {"modeAdd", tr("&Add atoms"), "+C", tr("Add mode: a click adds the chosen element to the atom under the pointer"), "A", 1},
-        {"modeSelect", tr("&Select"), "↖", tr("Select mode: a click selects an atom or a link"), "S", 0},
-        {"modeDelete", tr("&Delete"), "✕", tr("Delete mode: deletes the selection, then a click deletes what is under the pointer"), "D", 2},
-        {"modeMeasure", tr("&Measure"), "⟷", tr("Measure mode: click two atoms for their distance, three for an angle, four for a dihedral; Esc clears"), "G", 3},
-    };
-    for (const auto& m : modes) {
-        QAction* a = makeAction(m.name, m.text, glyphIcon(m.glyph), m.tip, QKeySequence(m.key));
-        a->setCheckable(true);
-        clickModes_->addAction(a);
-        const int mode = m.mode;
-        connect(a, &QAction::triggered, this, [this, mode] { setClickMode(mode); });
-    }
-    QAction* atomsDeleting = makeAction("allowDeletingAtoms", tr("Allow deleting &atoms"), QIcon(),
-                                        tr("Whether delete-mode clicks may delete atoms"));
-    QAction* linksDeleting = makeAction("allowDeletingLinks", tr("Allow deleting &links"), QIcon(),
-                                        tr("Whether delete-mode clicks may delete links"));
-    for (QAction* a : {atomsDeleting, linksDeleting}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-    connect(atomsDeleting, &QAction::toggled, this,
-            [this](bool on) { view_->command("atoms_deleting", on ? "true" : "false"); });
-    connect(linksDeleting, &QAction::toggled, this,
-            [this](bool on) { view_->command("links_deleting", on ? "true" : "false"); });
-    // The plug-in tells of no deselection here: the window forgets the selection itself.
-    connect(commandAction("actionDeselectAll", tr("Deselect a&ll"), QIcon(), tr("Un-select every atom and link"),
-                          "deselectall", QKeySequence(Qt::Key_Escape)),
-            &QAction::triggered, this, [this] {
-                state_.clearSelection();
-                refreshSelection();
-                clearMeasurement();
-            });
-
-    // Drag modes.
     dragModes_ = new QActionGroup(this);
-    commandAction("dragRotate", tr("&Rotate"), glyphIcon("⟳"), tr("A drag turns the molecule"), "rtnmode",
-                  QKeySequence("R"), dragModes_)->setChecked(true);
-    commandAction("dragMove", tr("&Move"), glyphIcon("✥"), tr("A drag moves the molecule"), "trnmode",
-                  QKeySequence("M"), dragModes_);
-    commandAction("dragScale", tr("S&cale"), glyphIcon("⤢"), tr("A drag makes the molecule larger or smaller"),
-                  "sclmode", QKeySequence("Z"), dragModes_);
-    commandAction("dragTurnBranch", tr("&Turn a branch"), glyphIcon("↻—"),
-                  tr("Select an atom, then a drag turns its branch about its link"), "bondrtn", QKeySequence("T"),
-                  dragModes_);
-
-    // Link orders.
     links_ = new QActionGroup(this);
     links_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const QString linkTips[4] = {tr("No link"), tr("Single link"), tr("Double link"), tr("Triple link")};
-    for (int order = 0; order <= 3; ++order) {
-        const QString tip = order == 0
-                                ? tr("No link: in select mode, for the selected link (a new atom always has a link)")
-                                : tr("%1: in add mode, the order of the next new link; in select mode, "
-                                     "changes the selected link").arg(linkTips[order]);
-        QAction* a = makeAction(QStringLiteral("link%1").arg(order), linkTips[order], linkIcon(order), tip,
-                                QKeySequence(QStringLiteral("Alt+%1").arg(order)));
-        if (order > 0)
-            a->setShortcuts({QKeySequence(QStringLiteral("Alt+%1").arg(order)), QKeySequence(QString::number(order))});
-        a->setCheckable(true);
-        links_->addAction(a);
-        connect(a, &QAction::triggered, this, [this, order, a] {
-            a->setChecked(true);  // picking the checked one again keeps it
-            setPendingLink(order);
-        });
-    }
-
-    // Rings.
     rings_ = new QActionGroup(this);
-    commandAction("ringNone", tr("No ring"), ringIcon(0), tr("The next addition is a single atom"), "nocycle",
-                  QKeySequence("Ctrl+0"), rings_)->setChecked(true);
-    for (int n = 3; n <= 6; ++n)
-        commandAction(QStringLiteral("ring%1").arg(n), tr("%1-ring").arg(n), ringIcon(n),
-                      tr("A ring of %1 atoms, pending until the next click: on an atom it fuses or attaches the "
-                         "ring there, on the empty view it starts a ring molecule").arg(n),
-                      n == 3 ? "cycle3" : n == 4 ? "cycle4" : n == 5 ? "cycle5" : "cycle6",
-                      QKeySequence(QStringLiteral("Ctrl+%1").arg(n)), rings_);
-
-    // Charges and element changes.
     charges_ = new QActionGroup(this);
-    commandAction("chargeMinus", tr("Charge −"), glyphIcon("−"), tr("Lower the selected atoms' charge by one; while charge labels show, a click lowers an atom's"),
-                  "setminuscharge", QKeySequence("-"), charges_);
-    commandAction("chargeNeutral", tr("Neutral"), glyphIcon("±0"),
-                  tr("Charge mode off: clicks select atoms again"), "setnocharge", QKeySequence("="), charges_)
-        ->setChecked(true);
-    commandAction("chargePlus", tr("Charge +"), glyphIcon("+1"), tr("Raise the selected atoms' charge by one; while charge labels show, a click raises an atom's"),
-                  "setpluscharge", QKeySequence("+"), charges_);
-    const struct {
-        const char* name;
-        const char* code;
-        QString text;
-    } changes[] = {{"changeToC", "5", tr("Make carbon")}, {"changeToN", "6", tr("Make nitrogen")},
-                   {"changeToO", "7", tr("Make oxygen")}};
-    for (const auto& c : changes) {
-        QAction* a = makeAction(c.name, c.text, glyphIcon(QStringLiteral("→") + QString(c.name).back()),
-                                tr("%1 of the selected atoms").arg(c.text),
-                                QKeySequence(QStringLiteral("Ctrl+Shift+") + QString(c.name).back()));
-        const std::string code = c.code;
-        connect(a, &QAction::triggered, this, [this, code] {
-            view_->command("uselect", code);
-        });
-    }
-
-    // View styles.
     styles_ = new QActionGroup(this);
+    units_ = new QActionGroup(this);
+    // A handler that sends a command; one that sends either of two by a switch's state.
+    auto send = [this](const char* command, std::string argument = {}) {
+        return [this, c = std::string(command), argument](bool) { view_->command(c, argument); };
+    };
+    auto either = [this](const char* on, const char* off) {
+        return [this, on = std::string(on), off = std::string(off)](bool checked) { view_->command(checked ? on : off); };
+    };
+    auto key = [](const QString& text) { return QList<QKeySequence>{QKeySequence(text)}; };
+
+    std::vector<ActionRow> rows = {
+        // File.
+        {"actionNew", tr("&New"), tr("Start a new, empty molecule"), {QKeySequence::New}, glyphIcon("+"), nullptr, false,
+         false, [this](bool) { newMolecule(); }},
+        {"actionOpen", tr("&Open…"),
+         tr("Open a molecule: an Orvex file (.ovx), a molfile (.mol), an SD file (.sdf) or an XML description"),
+         {QKeySequence::Open}, glyphIcon("⤒"), nullptr, false, false, [this](bool) { openFile(); }},
+        {"actionSave", tr("&Save"), tr("Save the molecule"), {QKeySequence::Save}, glyphIcon("↓"), nullptr, false, false,
+         [this](bool) { save(); }},
+        {"actionSaveAs", tr("Save &As…"), tr("Save the molecule under a new name"), {QKeySequence::SaveAs}, {}, nullptr,
+         false, false, [this](bool) { saveAs(); }},
+        {"actionImportXml", tr("&Import XML description…"), tr("Replace the molecule by one an XML description file gives"),
+         {}, {}, nullptr, false, false, [this](bool) { importXml(); }},
+        {"actionExportMolfile", tr("Export &molfile…"), tr("Export the molecule as an MDL molfile for other chemistry programs"),
+         {}, {}, nullptr, false, false, [this](bool) { exportMolfile(); }},
+        {"actionExportPicture", tr("Export &picture…"), tr("Save the view as a PNG picture"), key(tr("Ctrl+E")), {}, nullptr,
+         false, false, [this](bool) { choosePictureAndExport(); }},
+        {"actionQuit", tr("&Quit"), tr("Close Orvex"), {QKeySequence::Quit}, {}, nullptr, false, false,
+         [this](bool) { close(); }},
+        // Edit.
+        {"actionUndo", tr("&Undo"), tr("Undo the last edit"), key(tr("Ctrl+Z")), historyIcon(false), nullptr, false, false,
+         [this](bool) { historyCommand("undo"); }},
+        {"actionRedo", tr("&Redo"), tr("Redo the last undone edit"), {QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))},
+         historyIcon(true), nullptr, false, false, [this](bool) { historyCommand("redo"); }},
+        {"actionCopy", tr("&Copy"), tr("Put the molecule on the clipboard as SMILES text and as a molfile"),
+         {QKeySequence::Copy}, {}, nullptr, false, false, [this](bool) { copy(); }},
+        {"actionPaste", tr("&Paste"), tr("Replace the molecule by the SMILES or molfile on the clipboard"),
+         {QKeySequence::Paste}, {}, nullptr, false, false, [this](bool) { paste(); }},
+        {"actionDeleteSelection", tr("Delete se&lection"),
+         tr("Delete the selected atom with everything hanging off it, or the selected link"),
+         {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}, {}, nullptr, false, false,
+         [this](bool) { deleteSelection(); }},
+        {"modeAdd", tr("&Add atoms"), tr("Add mode: a click adds the chosen element to the atom under the pointer"), key("A"),
+         glyphIcon("+C"), clickModes_, false, false, [this](bool) { setClickMode(1); }},
+        {"modeSelect", tr("&Select"), tr("Select mode: a click selects an atom or a link"), key("S"), glyphIcon("↖"),
+         clickModes_, false, false, [this](bool) { setClickMode(0); }},
+        {"modeDelete", tr("&Delete"), tr("Delete mode: deletes the selection, then a click deletes what is under the pointer"),
+         key("D"), glyphIcon("✕"), clickModes_, false, false, [this](bool) { setClickMode(2); }},
+        {"modeMeasure", tr("&Measure"),
+         tr("Measure mode: click two atoms for their distance, three for an angle, four for a dihedral; Esc clears"),
+         key("G"), glyphIcon("⟷"), clickModes_, false, false, [this](bool) { setClickMode(3); }},
+        {"allowDeletingAtoms", tr("Allow deleting &atoms"), tr("Whether delete-mode clicks may delete atoms"), {}, {},
+         nullptr, true, true, [this](bool on) { view_->command("atoms_deleting", on ? "true" : "false"); }},
+        {"allowDeletingLinks", tr("Allow deleting &links"), tr("Whether delete-mode clicks may delete links"), {}, {},
+         nullptr, true, true, [this](bool on) { view_->command("links_deleting", on ? "true" : "false"); }},
+        // The plug-in tells of no deselection here: the window forgets the selection itself.
+        {"actionDeselectAll", tr("Deselect a&ll"), tr("Un-select every atom and link"), {QKeySequence(Qt::Key_Escape)}, {},
+         nullptr, false, false,
+         [this](bool) {
+             view_->command("deselectall");
+             state_.clearSelection();
+             refreshSelection();
+             clearMeasurement();
+         }},
+        {"dragRotate", tr("&Rotate"), tr("A drag turns the molecule"), key("R"), glyphIcon("⟳"), dragModes_, false, true,
+         send("rtnmode")},
+        {"dragMove", tr("&Move"), tr("A drag moves the molecule"), key("M"), glyphIcon("✥"), dragModes_, false, false,
+         send("trnmode")},
+        {"dragScale", tr("S&cale"), tr("A drag makes the molecule larger or smaller"), key("Z"), glyphIcon("⤢"), dragModes_,
+         false, false, send("sclmode")},
+        {"dragTurnBranch", tr("&Turn a branch"), tr("Select an atom, then a drag turns its branch about its link"), key("T"),
+         glyphIcon("↻—"), dragModes_, false, false, send("bondrtn")},
+        // Molecule.
+        {"actionFromSmiles", tr("From &SMILES…"), tr("Replace the molecule by one a SMILES string describes"),
+         key(tr("Ctrl+Shift+I")), {}, nullptr, false, false, [this](bool) { fromSmiles(); }},
+        {"autoHydrogens", tr("&Automatic hydrogens"),
+         tr("Every edit gives the atoms it touches exactly the hydrogens their valence wants"), key(tr("Ctrl+Shift+H")),
+         glyphIcon("H±"), nullptr, true, false,
+         [this](bool on) {
+             QSettings().setValue(QStringLiteral("autoHydrogens"), on);
+             view_->command("autohydrogens", on ? "1" : "0");
+         }},
+        {"actionAddHydrogens", tr("Add &hydrogens"), tr("Fill every atom's free valences with hydrogens"), {}, {}, nullptr,
+         false, false, send("addhydrogens")},
+        {"actionRemoveHydrogens", tr("&Remove hydrogens"), tr("Take every hydrogen off the molecule"), {}, {}, nullptr,
+         false, false, send("removehydrogens")},
+        {"ringNone", tr("No ring"), tr("The next addition is a single atom"), key("Ctrl+0"), ringIcon(0), rings_, false,
+         true, send("nocycle")},
+        {"chargeMinus", tr("Charge −"),
+         tr("Lower the selected atoms' charge by one; while charge labels show, a click lowers an atom's"), key("-"),
+         glyphIcon("−"), charges_, false, false, send("setminuscharge")},
+        {"chargeNeutral", tr("Neutral"), tr("Charge mode off: clicks select atoms again"), key("="), glyphIcon("±0"),
+         charges_, false, true, send("setnocharge")},
+        {"chargePlus", tr("Charge +"),
+         tr("Raise the selected atoms' charge by one; while charge labels show, a click raises an atom's"), key("+"),
+         glyphIcon("+1"), charges_, false, false, send("setpluscharge")},
+        {"changeToC", tr("Make carbon"), tr("Make carbon of the selected atoms"), key("Ctrl+Shift+C"), glyphIcon("→C"),
+         nullptr, false, false, send("uselect", "5")},
+        {"changeToN", tr("Make nitrogen"), tr("Make nitrogen of the selected atoms"), key("Ctrl+Shift+N"), glyphIcon("→N"),
+         nullptr, false, false, send("uselect", "6")},
+        {"changeToO", tr("Make oxygen"), tr("Make oxygen of the selected atoms"), key("Ctrl+Shift+O"), glyphIcon("→O"),
+         nullptr, false, false, send("uselect", "7")},
+        {"actionOptimize", tr("&Optimise"), tr("Spread the branches out as far as they go (forgets hand-turned links)"),
+         key("Ctrl+Shift+M"), glyphIcon("✓"), nullptr, false, false, send("optimize")},
+        {"actionFreeze", tr("F&reeze"), tr("Stop pointer editing (clicks and drags do nothing to the molecule)"),
+         key("Ctrl+Shift+F"), glyphIcon("❄"), nullptr, true, false, either("freeze", "unfreeze")},
+        // View.
+        {"crossClouds", tr("C&ross clouds"), tr("Two atomic clouds per link instead of one combined cloud"), {}, {}, nullptr,
+         true, false, either("crossclouds", "nocrossclouds")},
+        {"labelNames", tr("Show &names"), tr("Show names"), {}, glyphIcon("Ab"), nullptr, true, false,
+         either("drawnames", "notdrawnames")},
+        {"labelCharges", tr("Show c&harges"), tr("Show charges"), {}, glyphIcon("q±"), nullptr, true, false,
+         either("drawcharges", "notdrawcharges")},
+        {"labelLengths", tr("Show &lengths"), tr("Show lengths"), {}, glyphIcon("Å"), nullptr, true, false,
+         either("drawlength", "notdrawlength")},
+        {"actionFit", tr("&Fit"), tr("Fit the molecule to the view"), key("F"), glyphIcon("Fit"), nullptr, false, false,
+         [this](bool) {
+             view_->setZoom(1.0f);
+             view_->command("fit");
+         }},
+    };
+
+    const QString linkNames[4] = {tr("No link"), tr("Single link"), tr("Double link"), tr("Triple link")};
+    for (int order = 0; order <= 3; ++order) {
+        QList<QKeySequence> keys{QKeySequence(QStringLiteral("Alt+%1").arg(order))};
+        if (order > 0) keys << QKeySequence(QString::number(order));
+        rows.push_back({QStringLiteral("link%1").arg(order), linkNames[order],
+                        order == 0 ? tr("No link: in select mode, for the selected link (a new atom always has a link)")
+                                   : tr("%1: in add mode, the order of the next new link; in select mode, changes the "
+                                        "selected link")
+                                         .arg(linkNames[order]),
+                        keys, linkIcon(order), links_, false, false, [this, order](bool) {
+                            action(QStringLiteral("link%1").arg(order))->setChecked(true);  // picked again, it stays
+                            setPendingLink(order);
+                        }});
+    }
+    const char* const ringCommands[] = {"cycle3", "cycle4", "cycle5", "cycle6"};
+    for (int n = 3; n <= 6; ++n)
+        rows.push_back({QStringLiteral("ring%1").arg(n), tr("%1-ring").arg(n),
+                        tr("A ring of %1 atoms, pending until the next click: on an atom it fuses or attaches the "
+                           "ring there, on the empty view it starts a ring molecule")
+                            .arg(n),
+                        key(QStringLiteral("Ctrl+%1").arg(n)), ringIcon(n), rings_, false, false, send(ringCommands[n - 3])});
     const struct {
         const char* name;
         QString text;
@@ -337,60 +303,9 @@ void MainWindow::buildActions() {
         {"styleEffects", tr("&Polarity and electron shifts"), "showeffects", "F10"},
     };
     int style = 0;
-    for (const auto& s : styles)
-        commandAction(s.name, s.text, styleIcon(style++), QString(s.text).remove('&'), s.command,
-                      QKeySequence(s.key), styles_);
-    action("styleBallsAndSticks")->setChecked(true);
-    QAction* cross = makeAction("crossClouds", tr("C&ross clouds"), QIcon(),
-                                tr("Two atomic clouds per link instead of one combined cloud"));
-    cross->setCheckable(true);
-    connect(cross, &QAction::toggled, this, [this](bool on) { view_->command(on ? "crossclouds" : "nocrossclouds"); });
-    const struct {
-        const char* name;
-        QString text;
-        const char* on;
-        const char* off;
-        const char* glyph;
-    } labels[] = {{"labelNames", tr("Show &names"), "drawnames", "notdrawnames", "Ab"},
-                  {"labelCharges", tr("Show c&harges"), "drawcharges", "notdrawcharges", "q±"},
-                  {"labelLengths", tr("Show &lengths"), "drawlength", "notdrawlength", "Å"}};
-    for (const auto& l : labels) {
-        QAction* a = makeAction(l.name, l.text, glyphIcon(QString::fromUtf8(l.glyph)), QString(l.text).remove('&'));
-        a->setCheckable(true);
-        const std::string on = l.on, off = l.off;
-        connect(a, &QAction::toggled, this, [this, on, off](bool checked) { view_->command(checked ? on : off); });
-    }
-    connect(makeAction("actionFit", tr("&Fit"), glyphIcon("Fit"), tr("Fit the molecule to the view"),
-                       QKeySequence("F")),
-            &QAction::triggered, this, [this] {
-                view_->setZoom(1.0f);
-                view_->command("fit");
-            });
-    connect(makeAction("actionOptimize", tr("&Optimise"), glyphIcon("✓"),
-                       tr("Spread the branches out as far as they go (forgets hand-turned links)"),
-                       QKeySequence("Ctrl+Shift+M")),
-            &QAction::triggered, this, [this] {
-                view_->command("optimize");
-            });
-    QAction* freeze = makeAction("actionFreeze", tr("F&reeze"), glyphIcon("❄"),
-                                 tr("Stop pointer editing (clicks and drags do nothing to the molecule)"),
-                                 QKeySequence("Ctrl+Shift+F"));
-    freeze->setCheckable(true);
-    connect(freeze, &QAction::toggled, this, [this](bool on) { view_->command(on ? "freeze" : "unfreeze"); });
-
-    QAction* hydrogens = makeAction("autoHydrogens", tr("&Automatic hydrogens"), glyphIcon("H±"),
-                                    tr("Every edit gives the atoms it touches exactly the hydrogens their valence wants"),
-                                    QKeySequence(tr("Ctrl+Shift+H")));
-    hydrogens->setCheckable(true);
-    connect(hydrogens, &QAction::toggled, this, [this](bool on) {
-        QSettings().setValue(QStringLiteral("autoHydrogens"), on);
-        view_->command("autohydrogens", on ? "1" : "0");
-    });
-    commandAction("actionAddHydrogens", tr("Add &hydrogens"), QIcon(), tr("Fill every atom's free valences with hydrogens"),
-                  "addhydrogens");
-    commandAction("actionRemoveHydrogens", tr("&Remove hydrogens"), QIcon(), tr("Take every hydrogen off the molecule"),
-                  "removehydrogens");
-    units_ = new QActionGroup(this);
+    for (const auto& st : styles)
+        rows.push_back({st.name, st.text, QString(st.text).remove('&'), key(st.key), styleIcon(style++), styles_, false,
+                        std::string(st.name) == "styleBallsAndSticks", send(st.command)});
     const struct {
         const char* name;
         QString text;
@@ -399,14 +314,14 @@ void MainWindow::buildActions() {
                  {"unitNanometre", tr("&Nanometres (nm)"), "nm"},
                  {"unitPicometre", tr("&Picometres (pm)"), "pm"},
                  {"unitDefault", tr("Plug-in &default"), "default"}};
-    for (const auto& u : units) {
-        QAction* a = makeAction(u.name, u.text, QIcon(), tr("Length labels in %1").arg(QString(u.text).remove('&')));
-        a->setCheckable(true);
-        units_->addAction(a);
-        const std::string argument = u.argument;
-        connect(a, &QAction::triggered, this, [this, argument] { view_->command("lengthunit", argument); });
-    }
-    action("unitAngstrom")->setChecked(true);
+    for (const auto& u : units)
+        rows.push_back({u.name, u.text, tr("Length labels in %1").arg(QString(u.text).remove('&')), {}, {}, units_, false,
+                        std::string(u.argument) == "a", send("lengthunit", u.argument)});
+
+    makeActions(this, rows);
+    // Enabled by what "onHistory" says.
+    action("actionUndo")->setEnabled(false);
+    action("actionRedo")->setEnabled(false);
 }
 
 void MainWindow::buildMenus() {

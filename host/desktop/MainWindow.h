@@ -67,10 +67,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QAction* makeAction(const QString& name, const QString& text, const QIcon& icon, const QString& tip,
-                        const QKeySequence& key = {});
-    QAction* commandAction(const QString& name, const QString& text, const QIcon& icon, const QString& tip,
-                           const char* command, const QKeySequence& key = {}, QActionGroup* group = nullptr);
     void buildActions();
     void buildMenus();
     void buildToolBars();

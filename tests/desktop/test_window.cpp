@@ -1068,6 +1068,9 @@ private slots:
 
 int main(int argc, char** argv) {
     MoleculeView::prepareApplication();
+    // Settings of this run's own: runs at the same time do not meet in them.
+    const QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OrvexTests"));
