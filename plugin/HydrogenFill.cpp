@@ -192,15 +192,24 @@ void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, ID
         if (molecule.nodeAtoms[i] == 0) continue;
         if (std::find(atoms.begin(), atoms.end(), nodes[i]) != atoms.end()) touched[molecule.nodeAtoms[i] - 1] = true;
     }
-    QuietEdits quiet(scene);
+    // Planned before anything changes: taking an atom's hydrogens away frees those nodes, and
+    // a plain hydrogen never wants one of its own.
+    struct Plan {
+        AtomNode* node;
+        int hydrogens, wanted;
+    };
+    std::vector<Plan> plans;
     for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
         const ExportedAtom& a = molecule.atoms[i];
-        if (!touched[i] || !takesHydrogens(a)) continue;
+        if (!touched[i] || !takesHydrogens(a) || isPlainHydrogen(a.node)) continue;
         AtomNode* node = nodeOf(a);
         const int hydrogens = static_cast<int>(plainHydrogensOf(node).size());
         const int others = a.bondUnits - hydrogens;
-        const int wanted = wantedUnits(a, others + a.protons) - others - a.protons;
-        if (hydrogens > wanted) quiet.changed = removeFrom(scene, node, hydrogens - wanted, device) > 0 || quiet.changed;
-        if (hydrogens < wanted) quiet.changed = addTo(scene, node, wanted - hydrogens, device) > 0 || quiet.changed;
+        plans.push_back({node, hydrogens, wantedUnits(a, others + a.protons) - others - a.protons});
+    }
+    QuietEdits quiet(scene);
+    for (const Plan& p : plans) {
+        if (p.hydrogens > p.wanted) quiet.changed = removeFrom(scene, p.node, p.hydrogens - p.wanted, device) > 0 || quiet.changed;
+        if (p.hydrogens < p.wanted) quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens, device) > 0 || quiet.changed;
     }
 }
