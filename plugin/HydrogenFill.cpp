@@ -70,7 +70,8 @@ public:
     QuietEdits(MoleculeScene* scene) : scene_(scene), was_(scene->loading) { scene->loading = 1; }
     ~QuietEdits() {
         scene_->loading = was_;
-        if (!changed) return;
+        // Inside a quiet edit of its own, the edit around it runs the pass.
+        if (!changed || was_) return;
         refreshWorld(scene_);
         optimizeStructure(scene_, false);
     }
