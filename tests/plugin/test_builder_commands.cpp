@@ -232,6 +232,18 @@ TEST_F(Builder, AutomaticHydrogensMakeRoomReplaceAndRefill) {
     f.command(u"setminuscharge");
     EXPECT_EQ(smiles(), "[CH3-]");
     f.command(u"setnocharge");
+    // Where even every hydrogen would not make room, none goes and nothing is a step.
+    f.command(u"deleteatom", u"0");
+    f.command(u"addatom", u"-1:5");
+    f.command(u"addatom", u"0:5");
+    f.command(u"addatom", u"0:5");  // propane, from its middle carbon: node 0
+    const std::string propane = smiles();
+    const std::size_t propaneSteps = f.object->history.undoCount();
+    f.command(u"addatom", u"0:1");  // no lone pair for a proton
+    f.command(u"newlinkorder", u"3");
+    f.command(u"addatom", u"0:6");  // two links left, three asked
+    EXPECT_EQ(smiles(), propane);
+    EXPECT_EQ(f.object->history.undoCount(), propaneSteps);
     // Off again: edits are the plain ones.
     f.command(u"autohydrogens", u"0");
     f.command(u"deleteatom", u"0");
