@@ -102,7 +102,9 @@ private:
     }
 
     static std::string digitText(int digit) {
-        return digit < 10 ? std::to_string(digit) : "%" + std::to_string(digit);
+        std::string text = digit < 10 ? "" : "%";
+        text += std::to_string(digit);
+        return text;
     }
 
     void write(int atom, std::string& out) {

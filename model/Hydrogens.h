@@ -16,10 +16,11 @@ std::vector<AtomNode*> plainHydrogensOf(const AtomNode* atom);
 // The automatic-hydrogen step before an addition of element with a link of that order:
 // a heavy element on a plain hydrogen replaces it (its parent becomes the target), and a
 // target without room gives up its plain hydrogens, last first, until the link fits. Each
-// hydrogen goes as an ordinary deletion. Returns the target the addition goes to.
+// hydrogen goes as an ordinary deletion, and none goes when even all of them would not
+// make room (nor for a proton). Returns the target the addition goes to.
 AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order,
                               IDirect3DDevice8* device);
 
 // The same before a link-order change: both ends give up plain hydrogens, one at a time
-// from the end short of room, until the order fits.
+// from the end with less room, until the order fits; none when it would not fit even so.
 void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device);

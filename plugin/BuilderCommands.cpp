@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/Optimizer.h"
+#include "geometry/WorldUpdate.h"
 #include "io/ExportedMolecule.h"
 #include "io/Measurement.h"
 #include "io/SmilesWriter.h"
@@ -233,13 +235,25 @@ bool isStructureEdit(const char* command) {
 }  // namespace
 
 AutoHydrogenScope::AutoHydrogenScope(PluginObject& plugin, const char* command) : plugin_(plugin) {
-    active_ = plugin.tracker.settings.autoHydrogens && isStructureEdit(command);
-    if (active_) before_.take(plugin.scene);
+    active_ = plugin.tracker.settings.autoHydrogens && isStructureEdit(command) && plugin.scene;
+    if (!active_) return;
+    before_.take(plugin.scene);
+    // The edit, the hydrogens it takes away and those it adds make one optimiser pass, as
+    // a load does, not one each.
+    wasLoading_ = plugin.scene->loading;
+    plugin.scene->loading = 1;
 }
 
 AutoHydrogenScope::~AutoHydrogenScope() {
     if (!active_ || !plugin_.scene) return;
+    MoleculeScene* scene = plugin_.scene;
     irenderer* renderer = get_irenderer();
     IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
-    saturateAtoms(plugin_.scene, before_.changedAtoms(plugin_.scene), device);
+    const std::vector<AtomNode*> changed = before_.changedAtoms(scene);
+    saturateAtoms(scene, changed, device);
+    scene->loading = wasLoading_;
+    // A refused edit changed nothing and gets no pass, which could turn a branch.
+    if (changed.empty() || scene->loading) return;
+    refreshWorld(scene);
+    optimizeStructure(scene, false);
 }

@@ -3,6 +3,7 @@
 // labels. Bad arguments and impossible requests send "onRefused COMMAND REASON" and change
 // nothing.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "d3d8/d3d8.h"
@@ -34,5 +35,6 @@ public:
 private:
     PluginObject& plugin_;
     bool active_ = false;
+    std::uint8_t wasLoading_ = 0;
     LinkSignature before_;
 };

@@ -19,20 +19,41 @@ namespace {
 
 constexpr int HighestValence = 8;
 
-// The bond units (protons counted) an atom wants once it holds at least base of them.
+// Bond units the element's own rules give it: its valence options, or its unpaired
+// electrons with each lone pair it may give up.
+std::vector<int> ownValences(const AtomNode* node) {
+    std::vector<int> totals;
+    for (const ValenceOption& option : node->valenceOptions) totals.push_back(option.valence);
+    const AtomRecord& r = node->record;
+    if (totals.empty())
+        for (int pairs = r.maxLonePairs; pairs >= r.minLonePairs && pairs >= 0; --pairs)
+            totals.push_back(r.unpairedElectrons + 2 * (r.maxLonePairs - pairs));
+    return totals;
+}
+
+// The bond units (protons counted) an atom wants once it holds at least base of them: the
+// smallest usual valence at the formal charge it then has, one its own rules give first
+// (the oxonium oxygen takes three); an element without usual valences keeps its own.
 int wantedUnits(const ExportedAtom& atom, int base) {
     const AtomRecord& r = atom.node->record;
-    bool known = false;
-    for (int total = base; total <= HighestValence; ++total) {
+    const std::vector<int> own = ownValences(atom.node);
+    auto usualAt = [&](int total) {
         const int charge = r.charge + codeCharge(r.element, total - atom.protons, true) + atom.protons;
         const std::vector<int> usual = usualValences(atom.symbol, charge);
-        known = known || !usual.empty();
-        if (std::find(usual.begin(), usual.end(), total) != usual.end()) return total;
+        return std::pair{!usual.empty(), std::find(usual.begin(), usual.end(), total) != usual.end()};
+    };
+    for (int total : own)
+        if (total >= base && usualAt(total).second) return total;
+    bool known = false;
+    for (int total = base; total <= HighestValence; ++total) {
+        const auto [listed, usual] = usualAt(total);
+        known = known || listed;
+        if (usual) return total;
     }
     if (known) return base;
-    // Metals and the like: the valence the element starts with.
-    const int own = atom.node->valenceOptions.empty() ? r.unpairedElectrons : atom.node->valenceOptions.front().valence;
-    return std::max(base, own);
+    for (int total : own)
+        if (total >= base) return total;
+    return base;
 }
 
 bool takesHydrogens(const ExportedAtom& atom) {
@@ -49,7 +70,8 @@ public:
     QuietEdits(MoleculeScene* scene) : scene_(scene), was_(scene->loading) { scene->loading = 1; }
     ~QuietEdits() {
         scene_->loading = was_;
-        if (!changed) return;
+        // Inside a quiet edit of its own, the edit around it runs the pass.
+        if (!changed || was_) return;
         refreshWorld(scene_);
         optimizeStructure(scene_, false);
     }
@@ -171,15 +193,24 @@ void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, ID
         if (molecule.nodeAtoms[i] == 0) continue;
         if (std::find(atoms.begin(), atoms.end(), nodes[i]) != atoms.end()) touched[molecule.nodeAtoms[i] - 1] = true;
     }
-    QuietEdits quiet(scene);
+    // Planned before anything changes: taking an atom's hydrogens away frees those nodes, and
+    // a plain hydrogen never wants one of its own.
+    struct Plan {
+        AtomNode* node;
+        int hydrogens, wanted;
+    };
+    std::vector<Plan> plans;
     for (std::size_t i = 0; i < molecule.atoms.size(); ++i) {
         const ExportedAtom& a = molecule.atoms[i];
-        if (!touched[i] || !takesHydrogens(a)) continue;
+        if (!touched[i] || !takesHydrogens(a) || isPlainHydrogen(a.node)) continue;
         AtomNode* node = nodeOf(a);
         const int hydrogens = static_cast<int>(plainHydrogensOf(node).size());
         const int others = a.bondUnits - hydrogens;
-        const int wanted = wantedUnits(a, others + a.protons) - others - a.protons;
-        if (hydrogens > wanted) quiet.changed = removeFrom(scene, node, hydrogens - wanted, device) > 0 || quiet.changed;
-        if (hydrogens < wanted) quiet.changed = addTo(scene, node, wanted - hydrogens, device) > 0 || quiet.changed;
+        plans.push_back({node, hydrogens, wantedUnits(a, others + a.protons) - others - a.protons});
+    }
+    QuietEdits quiet(scene);
+    for (const Plan& p : plans) {
+        if (p.hydrogens > p.wanted) quiet.changed = removeFrom(scene, p.node, p.hydrogens - p.wanted, device) > 0 || quiet.changed;
+        if (p.hydrogens < p.wanted) quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens, device) > 0 || quiet.changed;
     }
 }
