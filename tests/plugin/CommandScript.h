@@ -192,7 +192,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle3", Arg::None, 2},        {u"cycle4", Arg::None, 2},          {u"cycle5", Arg::None, 2},
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
-    {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
+    {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},          {u"gethistory", Arg::None, 1},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -408,7 +408,7 @@ private:
                 break;
             case 1: name += c.oneIn(2) ? u" " : u"x"; break;
             case 2: name = name.substr(0, c.below(static_cast<std::uint32_t>(name.size()))); break;
-            default: name = rawText(c); break;
+            default: name = c.oneIn(2) ? rawText(c) : literalText(c); break;
         }
         command(name, c.oneIn(2) ? argument(c, Arg::Any) : rawText(c));
     }
@@ -908,6 +908,18 @@ private:
     }
 
     // Arbitrary 16-bit text: lone surrogates, code page text, very long texts.
+    // The input's own bytes up to a zero byte: where the fuzzer's dictionary of command
+    // names lands as it stands.
+    std::u16string literalText(Choices& c) {
+        std::u16string text;
+        for (int i = 0; i < 48 && !c.exhausted(); ++i) {
+            const std::uint8_t byte = c.byte();
+            if (byte == 0) break;
+            text += static_cast<char16_t>(byte);
+        }
+        return text;
+    }
+
     std::u16string rawText(Choices& c) {
         std::u16string chunk;
         const int chunkSize = c.range(0, 12);
