@@ -20,6 +20,7 @@
 #include "io/FileReplace.h"
 #include "io/MoleculeFile.h"
 #include "io/MoleculeImport.h"
+#include "io/MoleculeXml.h"
 #include "io/MolfileExport.h"
 #include "io/MolfileReader.h"
 #include "model/AtomNode.h"
@@ -151,6 +152,15 @@ TEST_F(FileSafety, OnlyTheFirstRecordIsEverRead) {
     }
 }
 
+// The host serves no stream of more than 2 GiB: such a file is refused by its size, in words.
+TEST_F(FileSafety, AFileTheHostCannotServeSaysWhy) {
+    std::ofstream(folder / "larger.sdf", std::ios::binary) << molfileRecord("methanol", {"C", "O"});
+    fs::resize_file(folder / "larger.sdf", 3000000000u);
+    const std::string reason = "too large (more than 2147483647 bytes)";
+    EXPECT_EQ(import("larger.sdf"), (Events{"onWarning 6", "onImportError the file cannot be opened",
+                                            "onFileError \"" + path("larger.sdf") + "\" " + reason}));
+}
+
 TEST_F(FileSafety, AFirstRecordBeyondTheLimitIsRefusedAndOneAtItLoads) {
     const std::string record = molfileRecord("", {"C", "O"});
     // The title line makes the record exactly the limit long, then one byte longer.
@@ -185,6 +195,16 @@ TEST_F(FileSafety, AMalformedRecordNamesItsLine) {
     EXPECT_EQ(broken[2], "onFileError \"" + path("broken.mol") + "\" malformed at line 9: the bond line has no atoms and type");
     EXPECT_EQ(import("empty.mol"), (Events{"onWarning 6", "onImportError the file is empty",
                                            "onFileError \"" + path("empty.mol") + "\" the file is empty"}));
+    EXPECT_TRUE(elements().empty());
+}
+
+TEST_F(FileSafety, AnXmlResourceBeyondTheBoundSaysSo) {
+    std::string text = "<atom type=\"c\">";
+    for (int i = 0; i < 1100; ++i) text += "<atom type=\"h\"/>";
+    std::ofstream(folder / "many.xml") << text << "</atom>";
+    events().clear();
+    loadMoleculeXml(scene(), "many.xml");
+    EXPECT_EQ(events(), refused("many.xml", "too large (more than 512 nodes or 1024 atom elements)"));
     EXPECT_TRUE(elements().empty());
 }
 
