@@ -21,8 +21,6 @@
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "model/HostNotifications.h"
-#include "model/WarningCodes.h"
 
 namespace {
 
