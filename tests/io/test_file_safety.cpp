@@ -247,6 +247,24 @@ TEST_F(FileSafety, ThousandLeftoversOfCrashedSavesAreRemovedAndNothingElse) {
     }
 }
 
+// A name that fits leaves room for no long suffix: the new file's name is cut to fit, and
+// its leftovers are still found.
+TEST_F(FileSafety, ALongNameSavesAndItsLeftoversGo) {
+    smiles("CCO");
+    const std::string base = std::string(251, 'n') + ".ovx";
+    const std::string cut = base.substr(0, 255 - std::string(".orvex-save-").size() - 10 - 1 - 20);
+    for (const Saver& saver : Savers) {
+        SCOPED_TRACE(saver.name);
+        const fs::path dir = folder / saver.name;
+        fs::create_directory(dir);
+        std::ofstream(dir / (cut + ".orvex-save-" + std::to_string(leftovers::deadProcess(0)) + "-3")) << "half";
+        events().clear();
+        saver.save(scene(), (dir / base).c_str());
+        EXPECT_TRUE(events().empty()) << ::testing::PrintToString(events());
+        EXPECT_EQ(leftovers::names(dir), std::set<std::string>{base});
+    }
+}
+
 // Many saves at once to one target: no two take the same new name, none fails.
 TEST_F(FileSafety, SavesAtTheSameTimeNeverShareANewFile) {
     const fs::path target = folder / "shared";
