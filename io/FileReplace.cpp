@@ -22,9 +22,16 @@ bool allDigits(const std::string& text) {
     return !text.empty() && text.size() <= 20 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "BASE.orvex-save-": a long BASE is cut so that the new file's name, with the process id
+// and the count, still fits in a name of 255 bytes wherever the target's fits.
+std::string leftoverHead(const std::string& base) {
+    constexpr std::size_t MaxName = 255, Room = MaxName - (sizeof ReplaceMarker - 1) - 10 - 1 - 20;
+    return base.substr(0, Room) + ReplaceMarker;
+}
+
 // The process id in a name "BASE.orvex-save-PID-N" of this target; 0 for any other name.
 DWORD leftoverProcess(const std::string& name, const std::string& base) {
-    const std::string head = base + ReplaceMarker;
+    const std::string head = leftoverHead(base);
     if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return 0;
     const std::string rest = name.substr(head.size());
     const std::size_t dash = rest.find('-');
@@ -43,7 +50,10 @@ bool processRuns(DWORD pid) {
 }
 
 HANDLE createBeside(const std::string& target, std::string& tempPath) {
-    const std::string head = target + ReplaceMarker + std::to_string(GetCurrentProcessId()) + "-";
+    const std::size_t slash = target.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string head =
+        target.substr(0, start) + leftoverHead(target.substr(start)) + std::to_string(GetCurrentProcessId()) + "-";
     for (int i = 0; i < NameAttempts; ++i) {
         tempPath = head + std::to_string(nextName++);
         HANDLE file = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

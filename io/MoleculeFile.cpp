@@ -20,8 +20,6 @@
 #include "model/ScratchScene.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
-#include "model/HostNotifications.h"
-#include "model/WarningCodes.h"
 #include "vireo/Vireo.h"
 
 namespace {

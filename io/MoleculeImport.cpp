@@ -45,7 +45,7 @@ std::string readFirstRecord(istream_res* stream, std::string& text) {
     constexpr int Block = 1 << 16;
     std::string block(Block, '\0');
     std::size_t lineStart = 0;
-    const std::string tooLarge = tooLargeWords(MaxMolfileSize) + " in its first record";
+    const std::string tooLarge = tooLargeWords(MaxMolfileSize, "bytes in its first record");
     for (;;) {
         const int got = stream->read(block.data(), Block);
         if (got <= 0) break;

@@ -230,8 +230,8 @@ std::string replaceFromXml(MoleculeScene* scene, const char* text) {
     while (!build.overflow() && reader.next()) build.node(reader);
     if (build.overflow() || reader.errorCode() != 0) {
         notifyHost(scene, "onWarning", "i", Warning::MoleculeFile);
-        return build.overflow() ? tooLargeWords(MaxMoleculeNodes, "nodes") + " or more than " +
-                                      std::to_string(2 * MaxMoleculeNodes) + " atom elements"
+        const std::string elements = "nodes or " + std::to_string(2 * MaxMoleculeNodes) + " atom elements";
+        return build.overflow() ? tooLargeWords(MaxMoleculeNodes, elements.c_str())
                                 : "malformed: the XML text cannot be read to its end";
     }
     scene->viewStyle = built->viewStyle;

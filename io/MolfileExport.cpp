@@ -12,6 +12,7 @@
 #include "model/MoleculeScene.h"
 #include "model/HostNotifications.h"
 #include "model/WarningCodes.h"
+#include "model/TreeWalk.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "plugin/CommandInterface.h"
 
+#include <iterator>
 #include <string>
 
 #include "geometry/ManipulationModes.h"
@@ -252,4 +253,8 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         return 0;
     }
     return 0;
+}
+
+const char* commandName(std::size_t index) {
+    return index < std::size(kCommands) ? kCommands[index].name : nullptr;
 }

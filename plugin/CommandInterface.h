@@ -1,5 +1,6 @@
 // The command operation: lowers name and argument, picks the action by name and runs it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "vireo/PluginInterfaces.h"
@@ -7,3 +8,6 @@
 class PluginObject;
 
 std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record);
+
+// The names of the command table in dispatch order; null past its end.
+const char* commandName(std::size_t index);

@@ -70,9 +70,21 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// "BASE.orvex-save-", a long BASE cut as the plug-in cuts it: the new file's name fits in
+// 255 bytes wherever the target's does.
+std::string leftoverHead(const std::string& base) {
+    constexpr std::size_t MaxName = 255, Room = MaxName - (sizeof Marker - 1) - 10 - 1 - 20;
+    return base.substr(0, Room) + Marker;
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The process id in "BASE.orvex-save-PID-N"; 0 for any other name.
 pid_t leftoverProcess(const char* name, const std::string& base) {
-    const std::string head = base + Marker;
+    const std::string head = leftoverHead(base);
     if (std::strncmp(name, head.c_str(), head.size()) != 0) return 0;
     const char* at = name + head.size();
     char* end = nullptr;
@@ -105,8 +117,7 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
 
 std::size_t removeSaveLeftovers(const std::string& target) {
     const std::string folder = folderOf(target);
-    const std::size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string base = baseOf(target);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
     DIR* dir = ::fdopendir(dirFd);
@@ -143,7 +154,8 @@ bool replaceFile(const std::string& path, const void* bytes, std::size_t size, s
     }
     if (!resolveTarget(path, target, existing, exists, *why)) return false;
     removeSaveLeftovers(target);
-    const std::string head = target + Marker + std::to_string(::getpid()) + "-";
+    const std::string head = target.substr(0, target.size() - baseOf(target).size()) + leftoverHead(baseOf(target)) +
+                             std::to_string(::getpid()) + "-";
     std::string tempPath;
     int fd = -1;
     for (int i = 0; i < NameAttempts && fd < 0; ++i) {

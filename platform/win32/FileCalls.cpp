@@ -18,8 +18,7 @@ BOOL fail(int error) {
         case EACCES:
         case EPERM: lastError = ERROR_ACCESS_DENIED; break;
         case EROFS: lastError = ERROR_WRITE_PROTECT; break;
-        case EEXIST:
-        case ELOOP: lastError = ERROR_FILE_EXISTS; break;
+        case EEXIST: lastError = ERROR_FILE_EXISTS; break;
         case ENOSPC:
         case EDQUOT: lastError = ERROR_DISK_FULL; break;
         case EFBIG: lastError = ERROR_FILE_TOO_LARGE; break;

@@ -153,6 +153,11 @@ TEST_F(PngTargets, LeftoversOfCrashedWritesAreRemovedAndNothingElse) {
     ASSERT_TRUE(vireo::writePng((folder / "picture.png").string(), 1, 1, pixel, &error)) << error;
     kept.insert("picture.png");
     EXPECT_EQ(leftovers::names(folder), kept);
+    // A name as long as a name may be still takes a picture.
+    const std::string longest(255, 'p');
+    ASSERT_TRUE(vireo::writePng((folder / longest).string(), 1, 1, pixel, &error)) << error;
+    kept.insert(longest);
+    EXPECT_EQ(leftovers::names(folder), kept);
     EXPECT_EQ(bytesOf(folder / "linked"), "named by a link");
 }
 

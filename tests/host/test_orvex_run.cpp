@@ -1,11 +1,15 @@
 // orvex-run end to end: against the stand-in plug-in (loaded through ORVEX_PLUGIN), and
 // against liborvex.so beside orvex-run when it has been built.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <map>
 #include <set>
 #include <sstream>
@@ -418,4 +422,60 @@ TEST_F(OrvexRunPlugin, AFullDiskIsNamedByEveryWriter) {
     });
     if (run == smalldisk::Run::Unavailable) GTEST_SKIP() << "no mount namespace for a small file system here";
     EXPECT_EQ(run, smalldisk::Run::Passed);
+}
+
+// orvex-run saving a 512-atom molecule over and over ("savelib" and "savemol") is killed at
+// random moments: each target is then the old file or the new one, whole, and the next save
+// takes away what the killed ones left. ORVEX_KILL_ROUNDS sets how many kills (12).
+TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
+    const fs::path files = dir / "files";
+    fs::create_directory(files);
+    const std::string saves = "dialog " + (files / "m.ovx").string() + "\ncmd savelib\ndialog " + (files / "m.mol").string() +
+                              "\ncmd savemol\n";
+    const auto contents = [&](const std::string& smiles) {
+        const Result r = run({"--no-gl", "--clouds", "none", script("cmd setsmiles " + smiles + "\n" + saves).string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::make_pair(slurp(files / "m.ovx"), slurp(files / "m.mol"));
+    };
+    const auto chain = std::string(170, 'C');  // with its hydrogens 512 atoms
+    const auto [newOvx, newMol] = contents(chain);
+    const auto [oldOvx, oldMol] = contents("CCO");
+    ASSERT_EQ(newOvx.size(), 512u * 68);
+    ASSERT_NE(oldOvx, newOvx);
+    std::string loop = "cmd setsmiles " + chain + "\n";
+    for (int i = 0; i < 3000; ++i) loop += saves;
+    const fs::path looping = script(loop, "loop.txt");
+
+    const char* rounds = std::getenv("ORVEX_KILL_ROUNDS");
+    const int count = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 12;
+    std::mt19937 random(280);
+    int renewed = 0, leftBehind = 0;
+    for (int round = 0; round < count; ++round) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(ORVEX_RUN_PATH, "orvex-run", "--no-gl", "--clouds", "none", "--events", "/dev/null", looping.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(300000, 2000000)(random));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+        const std::string ovx = slurp(files / "m.ovx"), mol = slurp(files / "m.mol");
+        ASSERT_TRUE(ovx == oldOvx || ovx == newOvx) << "round " << round << ": " << ovx.size() << " bytes";
+        ASSERT_TRUE(mol == oldMol || mol == newMol) << "round " << round << ": " << mol.size() << " bytes";
+        renewed += ovx == newOvx;
+        leftBehind += std::distance(fs::directory_iterator(files), fs::directory_iterator()) > 2;
+        // The next kill starts from the old files again.
+        std::ofstream(files / "m.ovx", std::ios::binary) << oldOvx;
+        std::ofstream(files / "m.mol", std::ios::binary) << oldMol;
+    }
+    std::printf("%d of %d killed runs had saved before the kill, %d left a new file behind\n", renewed, count, leftBehind);
+    contents("CCO");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(files)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"m.ovx", "m.mol"}));
 }

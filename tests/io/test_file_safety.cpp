@@ -20,6 +20,7 @@
 #include "io/FileReplace.h"
 #include "io/MoleculeFile.h"
 #include "io/MoleculeImport.h"
+#include "io/MoleculeXml.h"
 #include "io/MolfileExport.h"
 #include "io/MolfileReader.h"
 #include "model/AtomNode.h"
@@ -151,6 +152,15 @@ TEST_F(FileSafety, OnlyTheFirstRecordIsEverRead) {
     }
 }
 
+// The host serves no stream of more than 2 GiB: such a file is refused by its size, in words.
+TEST_F(FileSafety, AFileTheHostCannotServeSaysWhy) {
+    std::ofstream(folder / "larger.sdf", std::ios::binary) << molfileRecord("methanol", {"C", "O"});
+    fs::resize_file(folder / "larger.sdf", 3000000000u);
+    const std::string reason = "too large (more than 2147483647 bytes)";
+    EXPECT_EQ(import("larger.sdf"), (Events{"onWarning 6", "onImportError the file cannot be opened",
+                                            "onFileError \"" + path("larger.sdf") + "\" " + reason}));
+}
+
 TEST_F(FileSafety, AFirstRecordBeyondTheLimitIsRefusedAndOneAtItLoads) {
     const std::string record = molfileRecord("", {"C", "O"});
     // The title line makes the record exactly the limit long, then one byte longer.
@@ -185,6 +195,16 @@ TEST_F(FileSafety, AMalformedRecordNamesItsLine) {
     EXPECT_EQ(broken[2], "onFileError \"" + path("broken.mol") + "\" malformed at line 9: the bond line has no atoms and type");
     EXPECT_EQ(import("empty.mol"), (Events{"onWarning 6", "onImportError the file is empty",
                                            "onFileError \"" + path("empty.mol") + "\" the file is empty"}));
+    EXPECT_TRUE(elements().empty());
+}
+
+TEST_F(FileSafety, AnXmlResourceBeyondTheBoundSaysSo) {
+    std::string text = "<atom type=\"c\">";
+    for (int i = 0; i < 1100; ++i) text += "<atom type=\"h\"/>";
+    std::ofstream(folder / "many.xml") << text << "</atom>";
+    events().clear();
+    loadMoleculeXml(scene(), "many.xml");
+    EXPECT_EQ(events(), refused("many.xml", "too large (more than 512 nodes or 1024 atom elements)"));
     EXPECT_TRUE(elements().empty());
 }
 
@@ -224,6 +244,24 @@ TEST_F(FileSafety, ThousandLeftoversOfCrashedSavesAreRemovedAndNothingElse) {
         EXPECT_EQ(leftovers::names(dir), kept);
         EXPECT_EQ(slurp(dir / "linked"), "named by a link");
         EXPECT_GT(fs::file_size(dir / "mol"), 0u);
+    }
+}
+
+// A name that fits leaves room for no long suffix: the new file's name is cut to fit, and
+// its leftovers are still found.
+TEST_F(FileSafety, ALongNameSavesAndItsLeftoversGo) {
+    smiles("CCO");
+    const std::string base = std::string(251, 'n') + ".ovx";
+    const std::string cut = base.substr(0, 255 - std::string(".orvex-save-").size() - 10 - 1 - 20);
+    for (const Saver& saver : Savers) {
+        SCOPED_TRACE(saver.name);
+        const fs::path dir = folder / saver.name;
+        fs::create_directory(dir);
+        std::ofstream(dir / (cut + ".orvex-save-" + std::to_string(leftovers::deadProcess(0)) + "-3")) << "half";
+        events().clear();
+        saver.save(scene(), (dir / base).c_str());
+        EXPECT_TRUE(events().empty()) << ::testing::PrintToString(events());
+        EXPECT_EQ(leftovers::names(dir), std::set<std::string>{base});
     }
 }
 

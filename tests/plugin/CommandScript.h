@@ -195,7 +195,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle3", Arg::None, 2},        {u"cycle4", Arg::None, 2},          {u"cycle5", Arg::None, 2},
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
-    {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
+    {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},          {u"gethistory", Arg::None, 1},
     {u"addhydrogens", Arg::OptionalIndex, 3}, {u"removehydrogens", Arg::OptionalIndex, 2},
     {u"autohydrogens", Arg::Switch, 2}, {u"newlinkorder", Arg::Order, 2},   {u"measure", Arg::Indices, 2},
     {u"getsmiles", Arg::None, 1},     {u"autofit", Arg::Switch, 1},       {u"lengthunit", Arg::Unit, 1},
@@ -415,7 +415,7 @@ private:
                 break;
             case 1: name += c.oneIn(2) ? u" " : u"x"; break;
             case 2: name = name.substr(0, c.below(static_cast<std::uint32_t>(name.size()))); break;
-            default: name = rawText(c); break;
+            default: name = c.oneIn(2) ? rawText(c) : literalText(c); break;
         }
         command(name, c.oneIn(2) ? argument(c, Arg::Any) : rawText(c));
     }
@@ -939,6 +939,18 @@ private:
     }
 
     // Arbitrary 16-bit text: lone surrogates, code page text, very long texts.
+    // The input's own bytes up to a zero byte: where the fuzzer's dictionary of command
+    // names lands as it stands.
+    std::u16string literalText(Choices& c) {
+        std::u16string text;
+        for (int i = 0; i < 48 && !c.exhausted(); ++i) {
+            const std::uint8_t byte = c.byte();
+            if (byte == 0) break;
+            text += static_cast<char16_t>(byte);
+        }
+        return text;
+    }
+
     std::u16string rawText(Choices& c) {
         std::u16string chunk;
         const int chunkSize = c.range(0, 12);

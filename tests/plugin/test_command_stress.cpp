@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
+#include "plugin/CommandInterface.h"
 
 namespace {
 
@@ -63,6 +64,16 @@ protected:
 
 // The generator of the command fuzz target with fixed seeds: whatever the host sends, the
 // tree stays a tree, the counts match the flags and every position stays finite.
+// The script (and so the command fuzzer) sends every command of the plug-in's table, in
+// its order: a new command cannot be left out of either.
+TEST(CommandStress, TheScriptKnowsThePluginsWholeCommandTable) {
+    std::vector<std::u16string> plugin, script;
+    for (std::size_t i = 0; const char* name = commandName(i); ++i) plugin.push_back(commandscript::widen(name));
+    for (const commandscript::CommandWord& word : commandscript::kCommands) script.push_back(word.name);
+    EXPECT_GT(plugin.size(), 60u);
+    EXPECT_EQ(script, plugin);
+}
+
 TEST(CommandStress, FixedSeedsKeepTheMoleculeConsistent) {
     commandscript::CommandScript script({ORVEX_CLOUDS_DIR, nullptr});
     for (std::uint64_t seed = 1; seed <= Seeds; ++seed) {
