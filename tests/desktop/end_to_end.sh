@@ -69,7 +69,10 @@ cp "$work/ethanol.png" "$pictures/end_to_end.png"
 
 # Save: the file dialog takes the name typed.
 xdotool key --window "$window" ctrl+s
-sleep 2
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save molecule' | head -n1) ||
+  { import -window root "$pictures/end_to_end_save.png"; echo "no save dialog appeared" >&2; exit 1; }
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+sleep 0.5
 xdotool type --delay 20 "$work/ethanol.ovx"
 sleep 0.5
 xdotool key Return
