@@ -813,11 +813,7 @@ bool MainWindow::loadFile(const QString& path) {
         showProblem(sentence(tr("open"), path, *refused));
         return false;
     }
-    // Saving writes an Orvex file, never over the molfile or the description read.
-    currentFile_.clear();
-    state_.setModified(atoms_ > 0);
-    tookNewMolecule();
-    statusBar()->showMessage(tr("Imported %1: %2 atoms.").arg(name).arg(atoms_), kWarningMs);
+    tookImportedMolecule(tr("Imported %1: %2 atoms.").arg(name).arg(atoms_));
     return true;
 }
 
@@ -835,6 +831,14 @@ std::optional<QString> MainWindow::importText(const char* command, const std::st
     if (importError_) return *importError_;
     if (fileError_) return *fileError_;
     return tr("the molecule could not be built");
+}
+
+void MainWindow::tookImportedMolecule(const QString& said) {
+    // Saving writes an Orvex file, never over the molfile, description or clipboard read.
+    currentFile_.clear();
+    state_.setModified(atoms_ > 0);
+    tookNewMolecule();
+    statusBar()->showMessage(said, kWarningMs);
 }
 
 void MainWindow::tookNewMolecule() {
@@ -861,16 +865,19 @@ bool MainWindow::save() {
     return true;
 }
 
-bool MainWindow::saveAs() {
+bool MainWindow::writeThroughDialog(const char* command, const QString& doing) {
     refusedFile_.reset();
-    if (!fileCommand("savelib", std::nullopt)) {
-        if (refusedFile_) {
-            showProblem(*refusedFile_);
-        } else if (lastChosen_) {
-            showProblem(sentence(tr("save"), *lastChosen_, fileError_.value_or(tr("the file could not be written"))));
-        }
-        return false;
+    if (fileCommand(command, std::nullopt)) return true;
+    if (refusedFile_) {
+        showProblem(*refusedFile_);
+    } else if (lastChosen_) {
+        showProblem(sentence(doing, *lastChosen_, fileError_.value_or(tr("the file could not be written"))));
     }
+    return false;
+}
+
+bool MainWindow::saveAs() {
+    if (!writeThroughDialog("savelib", tr("save"))) return false;
     currentFile_ = *lastChosen_;
     state_.setModified(false);
     recent_.add(currentFile_);
@@ -881,15 +888,7 @@ bool MainWindow::saveAs() {
 }
 
 bool MainWindow::exportMolfile() {
-    refusedFile_.reset();
-    if (!fileCommand("savemol", std::nullopt)) {
-        if (refusedFile_) {
-            showProblem(*refusedFile_);
-        } else if (lastChosen_) {
-            showProblem(sentence(tr("export"), *lastChosen_, fileError_.value_or(tr("the file could not be written"))));
-        }
-        return false;
-    }
+    if (!writeThroughDialog("savemol", tr("export"))) return false;
     statusBar()->showMessage(tr("Exported %1.").arg(*lastChosen_), kWarningMs);
     return true;
 }
@@ -913,10 +912,7 @@ bool MainWindow::fromSmiles(const std::optional<QString>& text) {
         showProblem(tr("Cannot build the SMILES %1: %2.").arg(line, *refused));
         return false;
     }
-    currentFile_.clear();
-    state_.setModified(atoms_ > 0);
-    tookNewMolecule();
-    statusBar()->showMessage(tr("Built %1: %2 atoms.").arg(line).arg(atoms_), kWarningMs);
+    tookImportedMolecule(tr("Built %1: %2 atoms.").arg(line).arg(atoms_));
     return true;
 }
 
@@ -948,10 +944,7 @@ bool MainWindow::paste() {
         showProblem(tr("Cannot paste the molfile: %1.").arg(*refused));
         return false;
     }
-    currentFile_.clear();
-    state_.setModified(atoms_ > 0);
-    tookNewMolecule();
-    statusBar()->showMessage(tr("Pasted a molfile: %1 atoms.").arg(atoms_), kWarningMs);
+    tookImportedMolecule(tr("Pasted a molfile: %1 atoms.").arg(atoms_));
     return true;
 }
 

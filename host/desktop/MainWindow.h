@@ -85,6 +85,8 @@ private:
     bool maybeDiscard(const QString& what);
     // Runs a file command; true when its dialog was answered and no file warning came.
     bool fileCommand(const char* command, const std::optional<QString>& answer);
+    // "savelib" or "savemol" through the plug-in's dialog; false with the sentence shown.
+    bool writeThroughDialog(const char* command, const QString& doing);
     std::optional<std::string> askForFile(const vireo::DialogRequest& request);
     void showWarning(int code);
     // The link order and charge of the selection, where the tool bars and status bar show them.
@@ -107,6 +109,8 @@ private:
                                       const std::optional<QString>& answer = std::nullopt);
     // What to do after a whole replacement: fit, not the saved file, the title.
     void tookNewMolecule();
+    // The same for a molecule that came from no Orvex file; said: the status bar's sentence.
+    void tookImportedMolecule(const QString& said);
 
     std::unique_ptr<DialogAnswerer> ownAnswerer_;
     DialogAnswerer* answerer_;
