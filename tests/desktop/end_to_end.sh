@@ -3,7 +3,8 @@
 # drives it: ethanol in three clicks with automatic hydrogens (a click into the empty view,
 # a click on the carbon with carbon, then O and a click on a carbon), saved with Ctrl+S
 # through the file dialog; the saved file must hold the bytes orvex-run saves for the same
-# molecule. Screenshots by ImageMagick's import.
+# molecule. Then "orvex FILE" opens that file and "orvex --smiles TEXT" builds a molecule.
+# Screenshots by ImageMagick's import.
 # Arguments: the orvex binary, the orvex-run binary, the folder the screenshots are kept in.
 set -euo pipefail
 orvex=$1
@@ -79,6 +80,32 @@ xdotool key Return
 for _ in $(seq 50); do [ -s "$work/ethanol.ovx" ] && break; sleep 0.2; done
 [ -s "$work/ethanol.ovx" ] || { import -window root "$pictures/end_to_end_save.png"; echo "nothing was saved" >&2; exit 1; }
 alive "after saving"
+
+# The command line: a file opened, a SMILES built.
+start() {
+  kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+  HOME="$work" XDG_CONFIG_HOME="$work" "$orvex" "$@" >"$work/orvex.log" 2>&1 &
+  pid=$!
+}
+opened() {
+  local title=""
+  for _ in $(seq 100); do
+    title=$(xdotool search --onlyvisible --name '^Orvex' getwindowname 2>/dev/null | head -n1 || true)
+    case "$title" in *"$1"*) echo "$title"; return 0 ;; esac
+    sleep 0.2
+  done
+  echo "the window's title is \"$title\", not one with \"$1\"" >&2
+  return 1
+}
+start "$work/ethanol.ovx"
+opened "ethanol.ovx" || exit 1
+start --smiles 'CC(=O)O'
+opened "untitled*" || exit 1
+sleep 1
+import -window root "$work/smiles.png"
+cp "$work/smiles.png" "$pictures/end_to_end_smiles.png"
+carbon "$work/smiles.png" >/dev/null || { echo "orvex --smiles shows no carbon" >&2; exit 1; }
+alive "after --smiles"
 
 # The same molecule by commands: the oxygen on either carbon.
 for carbon in 0 4; do
