@@ -26,4 +26,6 @@ public:
     std::int32_t lengthLabel = 0;  // label of the link to the parent
     std::uint8_t flipped = 0;      // ring drawn mirrored
     OwedClouds owedClouds;         // cloud copies not made yet
+    // The coarser sphere of drag frames; made by the first one, dropped with the sphere.
+    ID3DXMesh* draftSphere = nullptr;
 };

@@ -69,4 +69,7 @@ public:
     SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
     EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
+    // "dragdraft": while the pointer drags, spheres and links are drawn coarser.
+    std::uint8_t dragDrafts = 0;
+    MeshBuffers* draftCylinder = nullptr;  // owned; made by the first draft frame
 };
