@@ -18,6 +18,7 @@
 
 #include "FrameCapture.h"
 #include "FrameFloor.h"
+#include "ThisProcess.h"
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
 #include "engine/Session.h"
@@ -28,12 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path here() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
-}
 
 // An alkane-like chain: carbons ceil(n / 3) long, filled up with hydrogens until there are n
 // atoms. The chain's carbons keep the indices 0, 1, ... while hydrogens are added.
@@ -46,13 +41,6 @@ void buildChain(vireo::Session& session, int atoms) {
         const int room = (i == 0 || i == carbons - 1) ? 3 : 2;
         for (int h = 0; h < room && count < atoms; ++h, ++count) session.command("addatom", std::to_string(i) + ":0");
     }
-}
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0.0;
 }
 
 // Pictures on, a capture in front of the OpenGL device from the first atom on (the spheres

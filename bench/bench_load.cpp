@@ -6,33 +6,16 @@
 // outside, with orvex-run (see the README).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "ThisProcess.h"
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
 #include "engine/Session.h"
 #include "engine/Utf16.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path here() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
-}
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0.0;
-}
 
 // CkH2k+2 has 3k + 2 atoms.
 std::string alkane(int atoms) { return std::string(static_cast<std::size_t>((atoms - 2) / 3), 'C'); }
