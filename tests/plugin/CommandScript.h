@@ -159,7 +159,7 @@ struct Options {
     std::FILE* trace = nullptr;   // every step as a line before it runs
 };
 
-enum class Arg { None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles };
+enum class Arg { None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles, Bit };
 
 struct CommandWord {
     const char16_t* name;
@@ -193,6 +193,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
     {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
+    {u"dragdraft", Arg::Bit, 2},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -903,6 +904,7 @@ private:
             case Arg::Resource: return widen(resourceName(c));
             case Arg::Xml: return widen(xmlText(c));
             case Arg::Smiles: return widen(smilesText(c));
+            case Arg::Bit: return widen(c.oneIn(4) ? numberText(c) : std::to_string(c.range(0, 1)));
         }
         return u"";
     }
