@@ -5,7 +5,8 @@
 // both read back so that the driver has finished them, so the ratio is measured under the same
 // load. Pacing times the device's frames with and without its flushes within a frame, one
 // of each per iteration. Memory1000Frames draws as orvex-run does (each frame waited for,
-// none read back) and reports the resident memory after 10 and after 1,000 frames.
+// none read back) and reports the resident memory after 10 and after 1,000 frames. DragFull
+// and DragDraft time the frames of a drag without and with drag drafts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "FrameCapture.h"
 #include "FrameFloor.h"
+#include "ThisProcess.h"
 #include "engine/Engine.h"
 #include "engine/PluginLoader.h"
 #include "engine/Session.h"
@@ -27,12 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path here() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
-}
 
 // An alkane-like chain: carbons ceil(n / 3) long, filled up with hydrogens until there are n
 // atoms. The chain's carbons keep the indices 0, 1, ... while hydrogens are added.
@@ -45,13 +41,6 @@ void buildChain(vireo::Session& session, int atoms) {
         const int room = (i == 0 || i == carbons - 1) ? 3 : 2;
         for (int h = 0; h < room && count < atoms; ++h, ++count) session.command("addatom", std::to_string(i) + ":0");
     }
-}
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0.0;
 }
 
 // Pictures on, a capture in front of the OpenGL device from the first atom on (the spheres
@@ -183,6 +172,46 @@ void pacing(benchmark::State& state, const char* style) {
     state.counters["paced_over_unpaced"] = unpaced > 0 ? paced / unpaced : 0.0;
 }
 
+// Frames while the pointer drags the molecule round (the host's drag rotation follows it), each
+// read back, with drag drafts asked for ("dragdraft 1") or not; then the frame after the
+// release, timed from the release to its pixels read back.
+void dragFrames(benchmark::State& state, bool drafts) {
+    vireo::Engine& engine = vireo::Engine::instance();
+    Scene scene(state, "ballandstics", static_cast<int>(state.range(0)));
+    if (!scene.ready()) return;
+    vireo::Session& session = scene.session();
+    session.command("dragdraft", drafts ? "1" : "0");
+    int x = 100;
+    session.pointerDown(x, 200);
+    session.pointerMove(++x, 200);
+    session.frame();
+    scene.capture().arm();
+    session.frame();
+    scene.capture().disarm();
+    std::size_t triangles = 0;
+    for (const CapturedDraw& d : scene.capture().draws())
+        if (d.type == D3DPT_TRIANGLELIST || d.type == D3DPT_TRIANGLESTRIP) triangles += d.primitiveCount;
+
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        session.pointerMove(100 + (++x % 300), 200);
+        session.frame();
+        benchmark::DoNotOptimize(engine.readPixels());
+        const double frame = std::chrono::duration<double>(Clock::now() - t0).count();
+        seconds += frame;
+        state.SetIterationTime(frame);
+    }
+    const auto t0 = Clock::now();
+    session.pointerUp();
+    session.frame();
+    benchmark::DoNotOptimize(engine.readPixels());
+    state.counters["release_to_rest_ms"] = std::chrono::duration<double>(Clock::now() - t0).count() * 1000.0;
+    state.counters["fps"] = seconds > 0 ? double(state.iterations()) / seconds : 0.0;
+    state.counters["triangles"] = double(triangles);
+}
+
 void memoryOverFrames(benchmark::State& state) {
     vireo::Engine& engine = vireo::Engine::instance();
     Scene scene(state, "ballandstics", static_cast<int>(state.range(0)));
@@ -206,6 +235,8 @@ void BM_FullModel(benchmark::State& state) { framesAgainstFloor(state, "fullmode
 void BM_Clouds(benchmark::State& state) { framesAgainstFloor(state, "showclouds"); }
 void BM_Effects(benchmark::State& state) { framesAgainstFloor(state, "showeffects"); }
 void BM_Memory1000Frames(benchmark::State& state) { memoryOverFrames(state); }
+void BM_DragFull(benchmark::State& state) { dragFrames(state, false); }
+void BM_DragDraft(benchmark::State& state) { dragFrames(state, true); }
 void BM_PacingBallsAndSticks(benchmark::State& state) { pacing(state, "ballandstics"); }
 void BM_PacingClouds(benchmark::State& state) { pacing(state, "showclouds"); }
 
@@ -217,6 +248,8 @@ BENCHMARK(BM_Clouds) FRAME_SIZES;
 BENCHMARK(BM_Effects) FRAME_SIZES;
 BENCHMARK(BM_PacingBallsAndSticks)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PacingClouds)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DragFull)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DragDraft)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Memory1000Frames)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Frames per second of the window's view while a drag turns a 100- or 200-atom molecule:
 // the real view widget, pointer events through the engine's drag rotation, each frame
 // painted and put on screen (no read-back). Drafts are what a drag draws; "Rest" is the
-// full-quality frame once the pointer rests. Needs an X server: run it through
-// tests/desktop/xvfb.sh.
+// full-quality frame once the pointer rests; Coarse drafts are drafts with the plug-in's drag
+// drafts on ("dragdraft 1": coarser spheres and links while the pointer drags).
+// release_to_rest_ms is the time from the release to the full frame drawn after it. Needs an
+// X server: run it through tests/desktop/xvfb.sh.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <memory>
@@ -34,7 +37,7 @@ void send(MoleculeView& view, QEvent::Type type, QPoint at, Qt::MouseButtons but
     QApplication::sendEvent(&view, &event);
 }
 
-void rotate(benchmark::State& state, bool draft) {
+void rotate(benchmark::State& state, bool draft, bool coarse = false) {
     auto view = std::make_unique<MoleculeView>();
     view->resize(800, 600);
     view->show();
@@ -45,6 +48,7 @@ void rotate(benchmark::State& state, bool draft) {
     const int atoms = static_cast<int>(state.range(0));
     buildChain(*view, atoms);
     view->command("ballandstics");
+    view->command("dragdraft", coarse ? "1" : "0");
     view->command("fit");
     QPoint at(100, 300);
     send(*view, QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -63,7 +67,12 @@ void rotate(benchmark::State& state, bool draft) {
         while (view->framesDrawn() == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const bool drafting = view->drafting();
+    const std::uint64_t before = view->framesDrawn();
+    QElapsedTimer released;
+    released.start();
     send(*view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    while (view->framesDrawn() == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.counters["release_to_rest_ms"] = double(released.nsecsElapsed()) / 1e6;
     state.counters["draft"] = drafting ? 1 : 0;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["atoms"] = atoms;
@@ -72,8 +81,10 @@ void rotate(benchmark::State& state, bool draft) {
 
 void BM_DragDraft(benchmark::State& state) { rotate(state, true); }
 void BM_DragRest(benchmark::State& state) { rotate(state, false); }
+void BM_DragCoarse(benchmark::State& state) { rotate(state, true, true); }
 
 BENCHMARK(BM_DragDraft)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DragCoarse)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DragRest)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace

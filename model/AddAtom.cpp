@@ -170,7 +170,8 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     }
 
     // The wire-line buffers come with the node and grow on first use; the cloud copies are
-    // made now, in the colour they were loaded with.
+    // chosen now and made, in the colour they were loaded with, when a cloud style first
+    // draws the atom.
     if (scene->graphics) scene->graphics->selectClouds(node, device);
     if (parent) {
         renumber(scene);

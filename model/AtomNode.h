@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/OwedClouds.h"
 #include "model/SceneNode.h"
 #include "model/ValenceOption.h"
 
@@ -24,4 +25,7 @@ public:
     std::int32_t chargeLabel = 0;
     std::int32_t lengthLabel = 0;  // label of the link to the parent
     std::uint8_t flipped = 0;      // ring drawn mirrored
+    OwedClouds owedClouds;         // cloud copies not made yet
+    // The coarser sphere of drag frames; made by the first one, dropped with the sphere.
+    ID3DXMesh* draftSphere = nullptr;
 };

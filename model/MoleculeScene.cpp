@@ -29,5 +29,6 @@ MoleculeScene::~MoleculeScene() {
     for (ifont* font : fonts)
         if (font) font->release();
     delete unitCylinder;
+    delete draftCylinder;
     for (MeshBuffers* mesh : cloudMeshes) delete mesh;
 }

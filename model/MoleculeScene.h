@@ -77,4 +77,7 @@ public:
     std::int32_t chargeLabels = ChargeLabels::Partial;
     // Formal charges by node index, filled before a frame that draws them.
     std::vector<std::int32_t> formalCharges;
+    // "dragdraft": while the pointer drags, spheres and links are drawn coarser.
+    std::uint8_t dragDrafts = 0;
+    MeshBuffers* draftCylinder = nullptr;  // owned; made by the first draft frame
 };

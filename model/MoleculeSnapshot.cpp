@@ -98,7 +98,8 @@ private:
 
 // The cloud copies of the molecule that goes, by the kind and cross-clouds setting they were
 // made for. A copy differs from a fresh one only in its colours, which every cloud style
-// sets afresh for the whole molecule.
+// sets afresh for the whole molecule. Where the pool holds none that suits, the atom is
+// owed its copies.
 class CloudPool {
 public:
     CloudPool(MoleculeScene& scene, AtomNode* root) : scene_(scene) {
@@ -221,7 +222,8 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
     foundNode = nullptr;
     scene.drawItems.clear();
     SpherePool spheres(scene.root);
-    CloudPool clouds(scene, scene.root);
+    // Outside the cloud styles the new atoms are owed their copies and the old ones go.
+    CloudPool clouds(scene, (scene.viewStyle & ViewStyle::CloudBits) ? scene.root : nullptr);
     delete scene.root;
     scene.root = nullptr;
     scene.selectedCount = 0;

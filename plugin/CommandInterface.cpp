@@ -58,6 +58,16 @@ struct Command {
     Action action;  // null: accepted, does nothing
 };
 
+// "1" or "0" and nothing else: the setting is the host's, a typo must not flip it.
+void setDragDrafts(CommandContext& c) {
+    const CComString& value = c.argument;
+    if (value.Compare("1") == 0 || value.Compare("0") == 0) {
+        c.scene.dragDrafts = value.Compare("1") == 0 ? 1 : 0;
+        return;
+    }
+    notifyHost(&c.scene, "onRefused", "ss", "dragdraft", "takes 0 or 1");
+}
+
 IDirect3DDevice8* hostDevice() {
     irenderer* renderer = get_irenderer();
     return renderer ? renderer->get_device() : nullptr;
@@ -222,6 +232,7 @@ const Command kCommands[] = {
     {"lengthunit", false, [](CommandContext& c) { lengthUnitCommand(c.plugin, c.argument.str()); }},
     {"getcharges", false, [](CommandContext& c) { chargesCommand(c.plugin, c.argument.str()); }},
     {"chargelabels", false, [](CommandContext& c) { chargeLabelsCommand(c.plugin, c.argument.str()); }},
+    {"dragdraft", false, setDragDrafts},
 };
 
 }  // namespace

@@ -6,15 +6,21 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
+#include "render/AtomSphere.h"
 #include "render/Clouds.h"
+#include "render/DragDraft.h"
 #include "render/StickLink.h"
 #include "render/WireLines.h"
 
 namespace {
 
-void drawSphere(AtomNode* atom) {
-    if (atom->state.sphere && isIndependentAtom(atom) && atom->record.element != ElementCode::Marker)
-        atom->state.sphere->DrawSubset(0);
+void drawSphere(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
+    if (atom->state.sphere == nullptr || !isIndependentAtom(atom) || atom->record.element == ElementCode::Marker) return;
+    ID3DXMesh* sphere = atom->state.sphere;
+    if (DrawsDraft(scene)) {
+        if (ID3DXMesh* draft = DraftSphere(device, atom)) sphere = draft;
+    }
+    sphere->DrawSubset(0);
 }
 
 }  // namespace
@@ -34,7 +40,7 @@ void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, co
             preview.Diffuse.a = 0.9f;
             device->SetMaterial(&preview);
         }
-        drawSphere(atom);
+        drawSphere(scene, atom, device);
         DrawStickLink(scene, atom, device);
     } else if (style & ViewStyle::WireBit) {
         if (style & ViewStyle::CloudBits) {
@@ -43,6 +49,6 @@ void DrawAtom(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, co
             DrawWireLines(scene, atom, device);
         }
     } else if (style == ViewStyle::FullModel) {
-        drawSphere(atom);
+        drawSphere(scene, atom, device);
     }
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "d3d8/d3dx8.h"
@@ -12,9 +13,17 @@
 
 namespace {
 
-using SphereKey = std::pair<IDirect3DDevice8*, std::uint32_t>;  // the radius by its bits
+// The device, the radius by its bits, and the slices (stacks as many as the detail gives).
+using SphereKey = std::tuple<IDirect3DDevice8*, std::uint32_t, unsigned>;
 
-// The meshes in use, one per device and radius. Entries go when their mesh goes.
+constexpr unsigned kSlices = 36;
+constexpr unsigned kStacks = 36;
+// Drag frames: about a seventh of the triangles, still round at the sizes a molecule
+// that needs them is drawn at.
+constexpr unsigned kDraftSlices = 16;
+constexpr unsigned kDraftStacks = 12;
+
+// The meshes in use, one per device, radius and detail. Entries go when their mesh goes.
 struct SphereCache {
     std::mutex lock;
     std::map<SphereKey, std::weak_ptr<ID3DXMesh>> meshes;
@@ -43,16 +52,16 @@ private:
     std::shared_ptr<ID3DXMesh> mesh_;
 };
 
-std::shared_ptr<ID3DXMesh> sphereOfRadius(IDirect3DDevice8* device, float radius) {
+std::shared_ptr<ID3DXMesh> sphereOfRadius(IDirect3DDevice8* device, float radius, unsigned slices, unsigned stacks) {
     std::uint32_t bits;
     std::memcpy(&bits, &radius, sizeof bits);
-    const SphereKey key{device, bits};
+    const SphereKey key{device, bits, slices};
     SphereCache& shared = cache();
     const std::lock_guard<std::mutex> guard(shared.lock);
     if (std::shared_ptr<ID3DXMesh> mesh = shared.meshes[key].lock()) return mesh;
 
     ID3DXMesh* made = nullptr;
-    if (D3DXCreateSphere(device, radius, 36, 36, &made, nullptr) != D3D_OK || !made) {
+    if (D3DXCreateSphere(device, radius, slices, stacks, &made, nullptr) != D3D_OK || !made) {
         shared.meshes.erase(key);
         return nullptr;
     }
@@ -77,8 +86,21 @@ void CreateAtomSphere(IDirect3DDevice8* device, AtomNode* atom) {
     // Released before the cache is consulted: the last handle of a mesh takes the lock.
     if (sphere) sphere->Release();
     sphere = nullptr;
-    if (std::shared_ptr<ID3DXMesh> mesh = sphereOfRadius(device, static_cast<float>(atom->state.size)))
+    // The size may have changed with the sphere.
+    if (atom->draftSphere) atom->draftSphere->Release();
+    atom->draftSphere = nullptr;
+    if (std::shared_ptr<ID3DXMesh> mesh = sphereOfRadius(device, static_cast<float>(atom->state.size), kSlices, kStacks))
         sphere = new SphereHandle(std::move(mesh));
+}
+
+ID3DXMesh* DraftSphere(IDirect3DDevice8* device, AtomNode* atom) {
+    if (!atom) return nullptr;
+    if (atom->draftSphere == nullptr) {
+        if (std::shared_ptr<ID3DXMesh> mesh =
+                sphereOfRadius(device, static_cast<float>(atom->state.size), kDraftSlices, kDraftStacks))
+            atom->draftSphere = new SphereHandle(std::move(mesh));
+    }
+    return atom->draftSphere;
 }
 
 std::size_t sharedSphereCount() {

@@ -1,6 +1,7 @@
 #include "render/CloudColours.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
@@ -91,6 +92,12 @@ PolarityRange polarityRange(AtomNode* root) {
     return range;
 }
 
+const MeshBuffers* owedEntry(const AtomNode* atom, int index) {
+    constexpr int entries = static_cast<int>(std::extent_v<decltype(MoleculeScene::cloudMeshes)>);
+    if (atom->scene == nullptr || index < 0 || index >= entries) return nullptr;
+    return atom->scene->cloudMeshes[index];
+}
+
 AtomNode* treeRoot(MoleculeScene* scene, AtomNode* atom) {
     if (scene && scene->root) return scene->root;
     while (atom->parent) atom = atom->parent;
@@ -141,7 +148,9 @@ void ColourSmoothStep(MeshBuffers* mesh, float lo, float hi, float centre, float
 }
 
 void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
-    if (atom == nullptr || atom->parent == nullptr || atom->state.ownCloud == nullptr) return;
+    if (atom == nullptr || atom->parent == nullptr) return;
+    const bool owed = atom->state.ownCloud == nullptr && atom->owedClouds.own >= 0;
+    if (atom->state.ownCloud == nullptr && !owed) return;
     AtomNode* parent = atom->parent;
     D3DCOLORVALUE from = parent->state.material.Diffuse;
     D3DCOLORVALUE to = atom->state.material.Diffuse;
@@ -156,8 +165,10 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
         from.a = (PolarityValue(parent) - range.lo) * k * 0.5f + 0.4f;
     }
 
-    MeshBuffers* own = atom->state.ownCloud;
-    MeshBuffers* parentSide = atom->state.parentCloud;
+    // Copies not made yet would be fresh copies of the scene's meshes: their x ranges are
+    // those of the meshes themselves.
+    const MeshBuffers* own = owed ? owedEntry(atom, atom->owedClouds.own) : atom->state.ownCloud;
+    const MeshBuffers* parentSide = owed ? owedEntry(atom, atom->owedClouds.parentSide) : atom->state.parentCloud;
     XSpan x = XRange(own);
     float d = 0.0f;
     if (parentSide) {
@@ -166,6 +177,23 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
         x.high = std::max(x.high, y.high - d);
         x.low = std::min(x.low, y.low - d);
     }
-    ColourSmoothStep(own, x.low, x.high, 0.5f, 0.2f, from, to);
-    if (parentSide) ColourSmoothStep(parentSide, x.low + d, x.high + d, 0.5f, 0.2f, from, to);
+    OwedClouds ramp = atom->owedClouds;
+    ramp.coloured = true;
+    ramp.from = from;
+    ramp.to = to;
+    ramp.low = x.low;
+    ramp.high = x.high;
+    ramp.shift = d;
+    if (owed) {
+        atom->owedClouds = ramp;
+    } else {
+        ApplyCloudRamp(atom, ramp);
+    }
+}
+
+void ApplyCloudRamp(AtomNode* atom, const OwedClouds& ramp) {
+    ColourSmoothStep(atom->state.ownCloud, ramp.low, ramp.high, 0.5f, 0.2f, ramp.from, ramp.to);
+    if (atom->state.parentCloud)
+        ColourSmoothStep(atom->state.parentCloud, ramp.low + ramp.shift, ramp.high + ramp.shift, 0.5f, 0.2f, ramp.from,
+                         ramp.to);
 }

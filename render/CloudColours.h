@@ -4,11 +4,16 @@
 #include "d3d8/d3d8types.h"
 
 class AtomNode;
+struct OwedClouds;
 class MoleculeScene;
 struct MeshBuffers;
 
 // Recolours the atom's cloud copies (atoms with a parent only; nothing without an own cloud).
+// Copies still owed keep the colours for when they are made.
 void ColourClouds(MoleculeScene* scene, AtomNode* atom);
+
+// Colours the copies the atom holds with the ramp ColourClouds worked out.
+void ApplyCloudRamp(AtomNode* atom, const OwedClouds& ramp);
 
 // electronegativity × 0.5 − charge: where the link's electrons are drawn to.
 float PolarityValue(const AtomNode* atom);

@@ -108,11 +108,14 @@ MeshBuffers* loadEntry(iobjectslibrary* library, const CComString& path, bool co
     return mesh;
 }
 
-void freeCopies(NodeState& state) {
+// Copies owed count as copies held: both go.
+void freeCopies(AtomNode* atom) {
+    NodeState& state = atom->state;
     if (state.parentCloud != state.ownCloud) delete state.parentCloud;
     delete state.ownCloud;
     state.ownCloud = nullptr;
     state.parentCloud = nullptr;
+    atom->owedClouds = OwedClouds{};
 }
 
 MeshBuffers* entry(const MoleculeScene* scene, int index) {
@@ -175,22 +178,34 @@ void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* 
     if (fromLocked) renderer->unlock_buffer(source->bufferB);
 }
 
-void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8* device) {
+void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8*) {
     if (atom == nullptr || atom->parent == nullptr || atom->scene == nullptr) return;
     const MoleculeScene* scene = atom->scene;
     const int cross = scene->crossClouds;
     const CloudChoice choice = ChooseCloudMeshes(atom->record.orbitalBlock, atom->parent->record.orbitalBlock, cross);
     AtomRecord& record = atom->record;
-    if ((record.cloudKind != 0 && record.cloudKind != choice.tag) || record.cloudCross != cross) freeCopies(atom->state);
+    if ((record.cloudKind != 0 && record.cloudKind != choice.tag) || record.cloudCross != cross) freeCopies(atom);
 
-    const MeshBuffers* own = entry(scene, choice.own);
-    if (own == nullptr) return;
-    freeCopies(atom->state);
+    if (entry(scene, choice.own) == nullptr) return;
+    freeCopies(atom);
     record.cloudKind = choice.tag;
     record.cloudCross = cross;
+    // Only noted: the copies are made when a cloud style first draws the atom. An empty
+    // parent-side entry leaves the atom with its own cloud only.
+    atom->owedClouds.own = static_cast<std::int8_t>(choice.own);
+    if (entry(scene, choice.parentSide)) atom->owedClouds.parentSide = static_cast<std::int8_t>(choice.parentSide);
+}
+
+void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
+    if (atom == nullptr || atom->owedClouds.own < 0) return;
+    const OwedClouds owed = atom->owedClouds;
+    atom->owedClouds = OwedClouds{};
+    const MoleculeScene* scene = atom->scene;
+    const MeshBuffers* own = scene ? entry(scene, owed.own) : nullptr;
+    if (own == nullptr) return;
     atom->state.ownCloud = copyOf(own, device);
-    // An empty parent-side entry leaves the atom with its own cloud only.
-    if (const MeshBuffers* parentSide = entry(scene, choice.parentSide)) atom->state.parentCloud = copyOf(parentSide, device);
+    if (const MeshBuffers* parentSide = entry(scene, owed.parentSide)) atom->state.parentCloud = copyOf(parentSide, device);
+    if (owed.coloured) ApplyCloudRamp(atom, owed);
 }
 
 void SetCrossClouds(MoleculeScene* scene, int value) {

@@ -25,9 +25,14 @@ inline constexpr int CloudFormatB = 0x152;
 // An entry whose file is missing or holds no vertices stays empty; nothing is reported.
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base);
 
-// Makes the atom's copies for its pair of orbital blocks and the scene's cross-clouds
-// setting. Nothing for an atom without a parent or without a scene.
+// Notes the atom's copies for its pair of orbital blocks and the scene's cross-clouds
+// setting, and drops those it holds or is owed for another choice. Nothing for an atom
+// without a parent or without a scene.
 void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8* device);
+
+// Makes the copies SelectCloudMeshes noted for the atom, in the colours given to them since.
+// Nothing when none are owed.
+void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device);
 
 // Gives target the capacity, vertices and indices of source.
 void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* device);

@@ -4,6 +4,7 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/ViewStyles.h"
+#include "render/CloudMeshes.h"
 #include "render/EffectPoints.h"
 #include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
@@ -138,6 +139,7 @@ void DrawClouds(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) 
     if (atom->parent == nullptr || atom->record.element == kMarker) return;
     UpdateEffectPoints(atom);
     irenderer* renderer = get_irenderer();
+    MakeOwedClouds(atom, device);
     if (atom->state.ownCloud == nullptr || renderer == nullptr) return;
     const float len = atom->state.localOffset.length();
 

@@ -8,6 +8,8 @@
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "model/MeshBuffers.h"
+#include "render/DragDraft.h"
+#include "render/UnitCylinder.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -137,7 +139,15 @@ void DrawLinkCylinder(MoleculeScene* scene, IDirect3DDevice8* device, const CalV
     D3DXMatrixMultiply(&world, &world, sceneSpace ? &scene->lastSceneTransform : &saved);
 
     device->SetTransform(D3DTS_WORLD, &world);
+    const MeshBuffers* cylinder = scene->unitCylinder;
+    UINT triangles = 72;
+    if (DrawsDraft(scene)) {
+        if (const MeshBuffers* draft = DraftCylinder(scene, device)) {
+            cylinder = draft;
+            triangles = 2 * kDraftCylinderSegments;
+        }
+    }
     if (irenderer* renderer = get_irenderer())
-        renderer->draw_buffer(D3DPT_TRIANGLESTRIP, scene->unitCylinder->bufferB, -1, 72, 0);
+        renderer->draw_buffer(D3DPT_TRIANGLESTRIP, cylinder->bufferB, -1, triangles, 0);
     device->SetTransform(D3DTS_WORLD, &saved);
 }

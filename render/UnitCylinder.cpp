@@ -15,13 +15,10 @@ struct NormalVertex {  // format 0x112
 static_assert(sizeof(NormalVertex) == 32);
 
 constexpr int kSegments = 36;
-constexpr unsigned kVertices = 2 * kSegments + 2;
 
-}  // namespace
-
-MeshBuffers* CreateUnitCylinder(IDirect3DDevice8* device) {
+MeshBuffers* cylinder(IDirect3DDevice8* device, int segments) {
     auto* mesh = new MeshBuffers(0x1C4, 0x112);
-    mesh->EnsureCapacity(device, kVertices, 0);
+    mesh->EnsureCapacity(device, static_cast<unsigned>(2 * segments + 2), 0);
     irenderer* renderer = get_irenderer();
     void* data = nullptr;
     if (renderer == nullptr || mesh->bufferB == -1 || !renderer->lock_buffer(mesh->bufferB, 0, &data) ||
@@ -39,9 +36,9 @@ MeshBuffers* CreateUnitCylinder(IDirect3DDevice8* device) {
     n.normalize();
 
     auto* vertices = static_cast<NormalVertex*>(data);
-    for (int i = 0; i <= kSegments; ++i) {
+    for (int i = 0; i <= segments; ++i) {
         // The last pair closes the strip exactly on the first.
-        const float angle = i == kSegments ? 0.0f : static_cast<float>(i) * 6.28f / static_cast<float>(kSegments);
+        const float angle = i == segments ? 0.0f : static_cast<float>(i) * 6.28f / static_cast<float>(segments);
         CalVector r = n;
         r *= CalQuaternion(axis, angle);
         const CalVector onStart = start + r * 0.3f;
@@ -52,3 +49,9 @@ MeshBuffers* CreateUnitCylinder(IDirect3DDevice8* device) {
     renderer->unlock_buffer(mesh->bufferB);
     return mesh;
 }
+
+}  // namespace
+
+MeshBuffers* CreateUnitCylinder(IDirect3DDevice8* device) { return cylinder(device, kSegments); }
+
+MeshBuffers* CreateDraftCylinder(IDirect3DDevice8* device) { return cylinder(device, kDraftCylinderSegments); }

@@ -7,3 +7,8 @@ struct MeshBuffers;
 
 // Owned by the caller; buffer B holds 74 vertices of format 0x112.
 MeshBuffers* CreateUnitCylinder(IDirect3DDevice8* device);
+
+// The same cylinder with 12 segments, for drag frames: a strip of 24 triangles from 26
+// vertices.
+inline constexpr int kDraftCylinderSegments = 12;
+MeshBuffers* CreateDraftCylinder(IDirect3DDevice8* device);

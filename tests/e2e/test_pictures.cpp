@@ -379,6 +379,39 @@ TEST_F(Pictures, DraggingTurnsTheMoleculeTheWayThePointerMoves) {
     EXPECT_LT(down.centroid(isBlue).y, greenDown.y - 60);
 }
 
+// With drag drafts on, a frame during the drag is drawn coarser but shows the same molecule in
+// the same place; the frame after the release is the full picture, to the byte.
+TEST_F(Pictures, DragDraftsStayCloseAndTheFrameAfterTheReleaseIsTheFullOne) {
+    const auto drag = [&](const char* drafts) {
+        const RunResult r = run(std::string("cmd setsmiles CC(=O)c1ccccc1C#N\ncmd fit\nframe 2\ncmd dragdraft ") +
+                                drafts + "\ndown 200 200\nmove 201 200\nmove 260 230\nframe\npng drag-" + drafts +
+                                ".png\nup\nframe\npng rest-" + drafts + ".png\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    drag("0");
+    drag("1");
+    const std::string rest = slurp(dir / "rest-0.png");
+    ASSERT_FALSE(rest.empty());
+    EXPECT_TRUE(slurp(dir / "rest-1.png") == rest);
+
+    const Picture full = picture("drag-0.png");
+    const Picture draft = picture("drag-1.png");
+    ASSERT_GT(full.width, 0);
+    ASSERT_EQ(draft.width, full.width);
+    ASSERT_EQ(draft.height, full.height);
+    EXPECT_FALSE(slurp(dir / "drag-0.png") == slurp(dir / "drag-1.png"));
+    EXPECT_NEAR(draft.drawn(), full.drawn(), 0.03 * full.drawn());
+    for (const ColourTest& colour : {ColourTest(isRed), ColourTest(isBlue), ColourTest(isNeutral)})
+        EXPECT_LT(distance(draft.centroid(colour), full.centroid(colour)), 2.0);
+    int far = 0;
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x) {
+            const Rgb a = full.at(x, y), b = draft.at(x, y);
+            far += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60;
+        }
+    EXPECT_LT(far, full.drawn() / 10) << far << " of " << full.drawn();
+}
+
 TEST_F(Pictures, LabelsAreDrawnWithRealFonts) {
     const std::string build = std::string(kTriad) + "cmd fit\nframe\n";
     RunResult r = run(build + "png plain.png\ncmd getatomkoords 1\n");

@@ -364,6 +364,7 @@ TEST_F(History, CloudsComeBackAsTheyWere) {
     cmd("changelink", "1:2");
     cmd("showeffects");
     auto clouds = [this] {
+        frame();  // the copies are made when a frame first draws them
         std::vector<std::string> out;
         irenderer* renderer = get_irenderer();
         for (int i = 0; AtomNode* a = atom(i); ++i)

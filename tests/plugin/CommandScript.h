@@ -161,7 +161,7 @@ struct Options {
 
 enum class Arg {
     None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles,
-    OptionalIndex, Switch, Order, Indices, Unit, ChargeStyle,
+    OptionalIndex, Switch, Order, Indices, Unit, ChargeStyle, Bit,
 };
 
 struct CommandWord {
@@ -200,6 +200,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"autohydrogens", Arg::Switch, 2}, {u"newlinkorder", Arg::Order, 2},   {u"measure", Arg::Indices, 2},
     {u"getsmiles", Arg::None, 1},     {u"autofit", Arg::Switch, 1},       {u"lengthunit", Arg::Unit, 1},
     {u"getcharges", Arg::None, 1},    {u"chargelabels", Arg::ChargeStyle, 1},
+    {u"dragdraft", Arg::Bit, 2},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -934,6 +935,7 @@ private:
                 static constexpr const char* kStyles[] = {"formal", "delta", "FORMAL", "", "both"};
                 return widen(c.pick(kStyles));
             }
+            case Arg::Bit: return widen(c.oneIn(4) ? numberText(c) : std::to_string(c.range(0, 1)));
         }
         return u"";
     }

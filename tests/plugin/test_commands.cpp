@@ -114,6 +114,30 @@ TEST(Commands, SettingsCommands) {
     EXPECT_EQ(scene.fitFlags, 14);
 }
 
+// "dragdraft" takes 1 or 0; anything else is refused by name and keeps the setting.
+TEST(Commands, DragDraftTakesOneOrZero) {
+    PluginFixture f;
+    const MoleculeScene& scene = *f.object->scene;
+    EXPECT_EQ(scene.dragDrafts, 0);
+    struct Case {
+        const char16_t* argument;
+        int after;
+        bool refused;
+    };
+    const Case cases[] = {
+        {u"1", 1, false}, {u"2", 1, true}, {u"", 1, true},    {u"0", 0, false},
+        {u" 1", 0, true}, {u"on", 0, true}, {u"01", 0, true}, {u"1", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argument, c.argument + std::char_traits<char16_t>::length(c.argument)));
+        f.sink.events.clear();
+        f.command(u"DragDraft", c.argument);
+        EXPECT_EQ(scene.dragDrafts, c.after);
+        EXPECT_EQ(f.sink.events, c.refused ? std::vector<std::string>{"onRefused dragdraft takes 0 or 1"}
+                                           : std::vector<std::string>{});
+    }
+}
+
 TEST(Commands, CheckZeroAtomsReportsAnEmptyMoleculeWithANullFormat) {
     PluginFixture f;
     f.command(u"checkzeroatoms");

@@ -203,6 +203,14 @@ protected:
         engine().renderer().end_custom_draw();
     }
 
+    // What the first frame in a cloud style does for every atom before drawing it.
+    void makeOwedCopies() {
+        walkPreOrder(
+            scene->root,
+            [](AtomNode* atom, void* on) { MakeOwedClouds(atom, static_cast<IDirect3DDevice8*>(on)); },
+            static_cast<IDirect3DDevice8*>(&device));
+    }
+
     // Puts fake fonts in the scene's three font slots.
     void fakeFonts(MoleculeScene* target) {
         for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,7 @@
 namespace element {
 inline constexpr int H = 0;
 inline constexpr int C = 5;
+inline constexpr int N = 6;
 inline constexpr int O = 7;
 inline constexpr int Marker = 41;
 }  // namespace element

@@ -123,6 +123,9 @@ TEST_F(PluginCloudsTest, TheCloudsPropertyLoadsTheMeshesOnce) {
 TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     notice(wide(kClouds));
     ethene();
+    // The copies are made by the first frame that draws clouds, and remade by the next.
+    command(u"showclouds");
+    draw();
     const std::vector<AtomNode*> linked = linkedAtoms(pluginScene()->root);
     ASSERT_EQ(linked.size(), 5u);
     for (AtomNode* a : linked) {
@@ -132,8 +135,10 @@ TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     const std::size_t combined = engine().renderer().buffers().count();
 
     command(u"crossclouds");
+    draw();
     const std::size_t crossed = engine().renderer().buffers().count();
     command(u"crossclouds");
+    draw();
     EXPECT_EQ(engine().renderer().buffers().count(), crossed);  // the old pair went with the new
     for (AtomNode* a : linked) {
         EXPECT_EQ(a->record.cloudCross, 1);
@@ -145,6 +150,7 @@ TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     EXPECT_EQ(crossed, combined + 2 * linked.size());
 
     command(u"nocrossclouds");
+    draw();
     EXPECT_EQ(engine().renderer().buffers().count(), combined);
     for (AtomNode* a : linked) {
         EXPECT_EQ(a->record.cloudCross, 0);
@@ -181,6 +187,102 @@ TEST_F(PluginCloudsTest, MissingFolderDrawsNoCloudsButLabelsAndArrowsSilently) {
     EXPECT_TRUE(engine().events().lines().empty());
 }
 
+// A molecule shown in balls and sticks holds no copies, not even after the cross-clouds
+// commands; the first frame in a cloud style makes them; an undo outside the cloud styles
+// lets them go with the molecule it replaces.
+TEST_F(PluginCloudsTest, CopiesAreMadeOnlyForACloudFrame) {
+    notice(wide(kClouds));
+    const std::size_t empty = engine().renderer().buffers().count();
+    ethene();
+    const std::vector<AtomNode*> linked = linkedAtoms(pluginScene()->root);
+    ASSERT_EQ(linked.size(), 5u);
+    auto holding = [this] {
+        int copies = 0;
+        for (AtomNode* a : linkedAtoms(pluginScene()->root)) copies += a->state.ownCloud != nullptr;
+        return copies;
+    };
+    for (const char16_t* step : {u"crossclouds", u"nocrossclouds", u"fullmodel", u"ballandstics"}) {
+        command(step);
+        draw();
+        EXPECT_EQ(holding(), 0);
+        EXPECT_EQ(engine().renderer().buffers().count(), empty);
+    }
+    // The tags are noted all the same: the saved records carry them.
+    for (AtomNode* a : linked) EXPECT_EQ(a->record.cloudKind, a->record.element == 5 ? 1 : 2);
+
+    command(u"showclouds");
+    EXPECT_EQ(holding(), 0);
+    draw();
+    EXPECT_EQ(holding(), 5);
+    EXPECT_EQ(engine().renderer().buffers().count(), empty + 2 * linked.size());
+
+    command(u"ballandstics");
+    command(u"undo");
+    draw();
+    EXPECT_EQ(holding(), 0);
+    EXPECT_EQ(engine().renderer().buffers().count(), empty);
+    command(u"showeffects");
+    draw();
+    EXPECT_EQ(holding(), 4);
+}
+
+// Copies made for the first cloud frame that needs them are what copies made with every
+// addition would hold by then: the same meshes in the same colours, frame after frame.
+TEST_F(CloudsTest, CopiesMadeWhenFirstDrawnMatchCopiesMadeAtOnce) {
+    loadClouds();
+    enum Step { AddH, AddN, Effects, Clouds, Sticks, Cross, NoCross, Charge, Frame };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"coloured before the first frame", {Effects, Frame}},
+        {"added while clouds show, then crossed", {Effects, AddH, Frame, Cross, AddN, Frame}},
+        {"crossed and charged in balls and sticks", {Cross, Charge, Effects, Sticks, AddH, NoCross, Clouds, AddN, Frame}},
+        {"added after the first frame", {Clouds, Frame, AddH, Frame, Effects, AddN, Frame, Cross, Frame}},
+    };
+    // Every vertex of every cloud drawn, frame after frame.
+    auto run = [this](const Case& c, bool atOnce) {
+        clearMolecule();
+        scene->crossClouds = 0;
+        SetViewStyle(scene, 2);
+        AtomNode* c1 = add(nullptr, element::C);
+        AtomNode* c2 = add(c1, element::C);
+        AtomNode* o = add(c2, element::O);
+        setLinkOrder(scene, o, 2, &device);
+        add(c1, element::H);
+        add(c1, element::H);
+        if (atOnce) makeOwedCopies();
+        std::vector<CloudVertex> drawn;
+        for (Step step : c.steps) {
+            switch (step) {
+                case AddH: add(c1, element::H); break;
+                case AddN: add(c2, element::N); break;
+                case Effects: SetViewStyle(scene, 0x11); break;
+                case Clouds: SetViewStyle(scene, 9); break;
+                case Sticks: SetViewStyle(scene, 2); break;
+                case Cross: SetCrossClouds(scene, 1); break;
+                case NoCross: SetCrossClouds(scene, 0); break;
+                case Charge: o->record.charge = -1; break;
+                case Frame:
+                    frame();
+                    for (const IndexedDraw& d : device.indexed) drawn.insert(drawn.end(), d.vertices.begin(), d.vertices.end());
+                    break;
+            }
+            if (atOnce) makeOwedCopies();
+        }
+        return drawn;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CloudVertex> later = run(c, false);
+        const std::vector<CloudVertex> atOnce = run(c, true);
+        ASSERT_FALSE(atOnce.empty());
+        ASSERT_EQ(later.size(), atOnce.size());
+        EXPECT_EQ(std::memcmp(later.data(), atOnce.data(), later.size() * sizeof(CloudVertex)), 0);
+    }
+}
+
 // ---- choosing the meshes ---------------------------------------------------------------
 
 TEST_F(CloudsTest, MeshChoiceFollowsTheOrbitalBlocksOfTheLink) {
@@ -214,6 +316,7 @@ TEST_F(CloudsTest, MeshChoiceFollowsTheOrbitalBlocksOfTheLink) {
             EXPECT_EQ(root->state.ownCloud, nullptr);  // the root has no link
             for (int cross : {crossFirst, 1 - crossFirst, crossFirst}) {
                 if (cross != scene->crossClouds) SetCrossClouds(scene, cross);
+                makeOwedCopies();
                 EXPECT_EQ(atom->record.cloudKind, c.tag);
                 EXPECT_EQ(atom->record.cloudCross, cross);
                 EXPECT_EQ(entryOf(atom->state.ownCloud), cross ? c.own : c.combined);
@@ -229,6 +332,7 @@ TEST_F(CloudsTest, UnknownBlocksChooseNothing) {
     loadClouds();
     AtomNode* root = add(nullptr, element::C);
     AtomNode* atom = add(root, element::C);
+    makeOwedCopies();
     ASSERT_NE(atom->state.ownCloud, nullptr);
     atom->record.orbitalBlock = 5;
     SelectCloudMeshes(atom, &device);  // the old copies no longer suit the tag 0
@@ -385,6 +489,7 @@ TEST_F(CloudsTest, CloudsBlendFromTheParentColourToTheAtomColour) {
         SCOPED_TRACE(cross);
         SetCrossClouds(scene, cross);
         SetViewStyle(scene, 9);
+        makeOwedCopies();
         const D3DCOLORVALUE from = withAlpha(c->state.material.Diffuse, 0.9f);
         const D3DCOLORVALUE to = withAlpha(o->state.material.Diffuse, 0.9f);
         const std::vector<CloudVertex> own = copyOf(o->state.ownCloud);
@@ -441,6 +546,7 @@ TEST_F(CloudsTest, EffectAlphasFollowThePolarity) {
     AtomNode* h = add(c, element::H);
     add(c, element::H);
     SetViewStyle(scene, 0x11);
+    makeOwedCopies();
     const float carbon = (1.275f - 1.1f) / 0.62f * 0.5f + 0.4f;
     const EndAlphas oxygen = endAlphas(copyOf(o->state.ownCloud));
     EXPECT_NEAR(oxygen.atomEnd, 0.9f * 255, 1.01f);
@@ -468,6 +574,7 @@ TEST_F(CloudsTest, EqualPolarityKeepsTheAlphasFinite) {
         AtomNode* atom = add(root, code);
         if (code == element::C) add(atom, element::C);
         SetViewStyle(scene, 0x11);
+        makeOwedCopies();
         // The range is widened downwards by 1, so every atom sits at its top: 0.5 + 0.4.
         for (const CloudVertex& v : copyOf(atom->state.ownCloud)) {
             ASSERT_EQ(unpack(v.diffuse).a, 229) << v.x;
