@@ -270,15 +270,19 @@ def build_case(k, name, steps, smiles):
         lines += [f"dialog {path}", "cmd savelib"]
         return path
 
-    saved.append(save(prefix, "0"))
+    # An empty molecule is refused by "savelib" (nothing to save): the state before the first
+    # click has no file.
+    saved.append(None)
+    clicked = False
     for n, step in enumerate(steps):
+        clicked = clicked or step[0] != "cmd"
         if step[0] == "empty":
             prefix += ["frame", f"click 5 5 {step[1]}", "frame"]
         elif step[0] == "on":
             prefix += click_on(prefix, heavy_node(prefix, step[1]), step[2])
         else:
             prefix += [f"cmd {step[1]}"]
-        saved.append(save(prefix, str(n + 1)))
+        saved.append(save(prefix, str(n + 1)) if clicked else None)
     out = os.path.join(WORK, f"build{k}.mol")
     events = run(f"build{k}", prefix + ["cmd getsmiles", f"dialog {out}", "cmd savemol"])
     mol = read_mol(out)
@@ -305,7 +309,7 @@ def build_case(k, name, steps, smiles):
         target = saved[edit_steps[edits - 1 - n]]
         # An empty molecule may write no file; the state before the first click is empty.
         have = open(back, "rb").read() if os.path.exists(back) else None
-        want_bytes = open(target, "rb").read() if os.path.exists(target) else None
+        want_bytes = open(target, "rb").read() if target and os.path.exists(target) else None
         if have != want_bytes:
             problems.append(f"{name}: undo {n + 1} does not give back the molecule before that step")
     if history and history[-1].split()[1] != "0":
