@@ -42,19 +42,21 @@ bool ringIsFused(AtomNode* atom) {
     if (!atom || atom->record.ringSize == 0) return false;
     AtomNode* start = ringStart(atom);
     if (!start) return false;
-    if (liesOnRing(start->parent)) return true;
+    if (fusedOntoParent(start)) return true;
     for (AtomNode* node = start; node; node = firstChild(node)) {
         for (std::size_t i = 1; i < node->children.size(); ++i)
-            if (liesOnRing(node->children[i])) return true;
+            if (liesOnRing(node->children[i]) && !node->children[i]->linkedRing) return true;
         if (node->state.ringRole == RingRole::Closure) break;
     }
     return false;
 }
 
-AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+namespace {
+
+AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, bool linked) {
     if (!scene) return nullptr;
     if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
-    if (target && ringIsFused(target)) {
+    if (!linked && target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", Warning::FusedRing);
         return nullptr;
     }
@@ -64,10 +66,13 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
         return nullptr;
     }
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.
-    const bool fused = target && target->state.ringRole != RingRole::None && liesOnRing(target);
+    const bool fused = !linked && target && target->state.ringRole != RingRole::None && liesOnRing(target);
 
     AtomNode* start = addAtom(scene, target, ElementCode::Carbon, device, true);
     if (!start) return nullptr;
+    // Marked before the ring takes shape: from here on the Start is a substituent of a ring
+    // atom, not a stand-in for one.
+    start->linkedRing = linked && liesOnRing(target) ? 1 : 0;
     start->state.ringRole = RingRole::Start;
     // Sizes of 0 or less give a lone Start, which lies on no ring.
     start->record.ringSize = n > 0 ? n : 0;
@@ -104,4 +109,14 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     ringConformation(start);
     refreshWorld(scene);
     return start;
+}
+
+}  // namespace
+
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, false);
+}
+
+AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, true);
 }

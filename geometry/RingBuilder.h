@@ -13,5 +13,10 @@ class MoleculeScene;
 // n is 1, 2 or above 6. n of 0 or less builds only the Start.
 AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
 
+// The same, except that a ring atom as target gets the new ring bonded to it by a link of
+// its own, the way a ring carries a substituent, instead of fused; a fused target ring
+// takes it too. On any other target it builds what buildRing builds.
+AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+
 // True when atom lies on a ring that is already fused to another ring.
 bool ringIsFused(AtomNode* atom);

@@ -15,9 +15,7 @@ namespace {
 constexpr int LonePairKey = -10;
 constexpr int NoKey = -1;
 
-bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
-
-bool fusedOntoRing(const AtomNode* start) { return start && liesOnRing(start->parent); }
+bool fusedOntoRing(const AtomNode* start) { return fusedOntoParent(start); }
 
 // The shared link of a fused ring is held by the other ring: its first node with a partner.
 int sharedLinkOrder(AtomNode* start) {

@@ -97,12 +97,12 @@ bool kekulise(MoleculeGraph& graph, std::string& problem) {
         const auto fit = std::find_if(valences.begin(), valences.end(), [&](int v) { return v >= used; });
         if (fit == valences.end()) {
             if (!valences.empty() || !atom.aromatic) continue;
-            problem = "aromatic atom " + std::to_string(i + 1) + " (" + atom.symbol + ") has no aromatic valence";
+            problem = "aromatic atom " + std::to_string(atom.number > 0 ? atom.number : static_cast<int>(i) + 1) + " (" + atom.symbol + ") has no aromatic valence";
             return false;
         }
         const int lacking = *fit - used;
         if (lacking > 1) {
-            problem = "aromatic atom " + std::to_string(i + 1) + " (" + atom.symbol + ") lacks more than one bond";
+            problem = "aromatic atom " + std::to_string(atom.number > 0 ? atom.number : static_cast<int>(i) + 1) + " (" + atom.symbol + ") lacks more than one bond";
             return false;
         }
         needs[i] = lacking == 1;

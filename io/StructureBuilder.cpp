@@ -80,7 +80,8 @@ private:
     bool ring(const PlannedRing& ring) {
         const std::size_t n = ring.chain.size();
         AtomNode* target = ring.target < 0 ? nullptr : nodes_[ring.target];
-        AtomNode* start = buildRing(scene_, target, static_cast<int>(n), hostDevice());
+        AtomNode* start = ring.linked ? buildLinkedRing(scene_, target, static_cast<int>(n), hostDevice())
+                                      : buildRing(scene_, target, static_cast<int>(n), hostDevice());
         if (!start) return refuse(ring.target < 0 ? ring.chain[0] : ring.target);
         // A fused ring's Start and Last stand for atoms the first ring already made.
         const std::size_t first = ring.fused ? 1 : 0;

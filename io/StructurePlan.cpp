@@ -100,12 +100,12 @@ private:
                         std::to_string(MaxLoadedAtoms) + " can be built");
         plan_.atoms.resize(total);
         for (std::size_t i = 0; i < heavy; ++i)
-            plan_.atoms[i].name = "atom " + std::to_string(i + 1) + " (" + graph_.atoms[i].symbol + ")";
+            plan_.atoms[i].name = "atom " + std::to_string(number(i)) + " (" + graph_.atoms[i].symbol + ")";
         for (const GraphBond& bond : graph_.bonds) bonds_.push_back({bond.a, bond.b, bond.order});
         std::size_t next = heavy;
         for (std::size_t i = 0; i < heavy; ++i) {
             for (int h = 0; h < graph_.atoms[i].hydrogens; ++h, ++next) {
-                plan_.atoms[next].name = "a hydrogen of atom " + std::to_string(i + 1);
+                plan_.atoms[next].name = "a hydrogen of atom " + std::to_string(number(i));
                 bonds_.push_back({static_cast<int>(i), static_cast<int>(next), 1});
             }
         }
@@ -121,6 +121,11 @@ private:
             charges_[i] = graph_.atoms[i].charge;
         }
         return true;
+    }
+
+    int number(std::size_t atom) const {
+        const int given = graph_.atoms[atom].number;
+        return given > 0 ? given : static_cast<int>(atom) + 1;
     }
 
     int units(int atom) const {
@@ -339,6 +344,7 @@ private:
         if (!ringB.empty() && std::find(ringA.begin(), ringA.end(), entry) == ringA.end()) std::swap(ringA, ringB);
         PlannedRing first;
         first.target = target;
+        first.linked = target >= 0 && inSystem_[target] >= 0;
         first.entryOrder = entryOrder;
         first.chain = rotated(ringA, entry, -1);
         std::vector<int> members = first.chain;
@@ -371,9 +377,10 @@ private:
                 if (inSystemBond(index, k)) continue;
                 const int q = other(k, atom);
                 if (atom == entry && q == target) continue;
-                if (inSystem_[q] >= 0)
-                    return fail(plan_.atoms[atom].name + " and " + plan_.atoms[q].name +
-                                " join two rings by a bond: a ring cannot be built on a ring atom without fusing");
+                if (inSystem_[q] >= 0) {
+                    if (!ringSystem(inSystem_[q], q, atom, bonds_[k].order)) return false;
+                    continue;
+                }
                 addStep(q, atom, bonds_[k].order);
                 if (!branch(q, atom)) return false;
             }

@@ -139,6 +139,8 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
         if (element >= 0) {
             if (ringSize == 0) {
                 addAtom(scene, target, element, device, false);
+            } else if (EditSettings* settings = editSettings(scene); settings && settings->linkedRings) {
+                buildLinkedRing(scene, target, ringSize, device);
             } else {
                 buildRing(scene, target, ringSize, device);
             }

@@ -13,4 +13,5 @@ struct EditSettings {
     std::int32_t pendingLinkOrder = 1;   // 0 none, 1..3
     std::int32_t ringSize = 0;           // 0 none, 3..6
     std::uint8_t nothingHovered = 0;     // 1 when the last click found nothing under the pointer
+    std::uint8_t linkedRings = 0;        // 1: a ring on a ring atom is bonded to it, not fused
 };

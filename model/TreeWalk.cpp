@@ -78,6 +78,10 @@ int closureOrder(AtomNode* node) {
     return closure ? closure->record.linkOrder : 0;
 }
 
+bool fusedOntoParent(const AtomNode* start) {
+    return start && start->parent && start->parent->record.ringSize != 0 && !start->linkedRing;
+}
+
 bool isIndependentAtom(const AtomNode* node) {
     switch (node->state.ringRole) {
         case RingRole::Closure:
@@ -86,7 +90,7 @@ bool isIndependentAtom(const AtomNode* node) {
         case RingRole::Last: {
             const AtomNode* start = node;
             while (start && start->state.ringRole != RingRole::Start) start = start->parent;
-            return !(start && start->parent && start->parent->record.ringSize != 0);
+            return !fusedOntoParent(start);
         }
         default:
             // Ring membership is the role, not ringSize: None, Member, and values no ring

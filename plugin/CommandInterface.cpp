@@ -209,6 +209,14 @@ const Command kCommands[] = {
     {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
     {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
     {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
+    {"linkrings", false, [](CommandContext& c) {
+         const std::string value = c.arg();
+         if (value != "0" && value != "1") {
+             notifyHost(&c.scene, "onRefused", "ss", "linkrings", "the argument must be 0 or 1");
+             return;
+         }
+         c.settings().linkedRings = value == "1" ? 1 : 0;
+     }},
 };
 
 }  // namespace

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool fusedRingStart(const AtomNode* start) {
-    return start && start->parent && start->parent->record.ringSize != 0;
-}
+bool fusedRingStart(const AtomNode* start) { return fusedOntoParent(start); }
 
 // Following first children from the ring Start of `onRing`, the first node that has a
 // fused partner; null when there is none.

@@ -11,6 +11,7 @@
 
 #include "PluginFixture.h"
 #include "engine/Engine.h"
+#include "geometry/CalVector.h"
 #include "io/Kekulisation.h"
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
@@ -98,7 +99,6 @@ TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
         {"C1CC=1C1", "not closed"},
         {"C=1CC-1", "two different orders"},
         {"C1C1", "bonded twice"},
-        {"CC.C", "dot"},
         {"C$C", "quadruple"},
         {"*", "wildcard"},
         {"Cx", "'x'"},
@@ -141,7 +141,9 @@ TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
     EXPECT_EQ(graph.bonds.size(), 6u);
     EXPECT_EQ(graph.bonds[4].order, 2);
 
-    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem) == false);
+    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem));  // two parts: the importer picks
+    EXPECT_EQ(graph.atoms.size(), 2u);
+    EXPECT_TRUE(graph.bonds.empty());
     ASSERT_TRUE(readSmiles("[O--]", graph, problem));
     EXPECT_EQ(graph.atoms[0].charge, -2);
     ASSERT_TRUE(readSmiles("C%10CC%10", graph, problem));
@@ -281,12 +283,11 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
         {"C1CC2CCC1C2", "bridged"},
         {"c1ccc2cc3ccccc3cc2c1", "3 rings"},
         {"C12C3C1C23", "3 rings"},
-        {"c1ccccc1-c1ccccc1", "ring atom"},
         {"[Xe]", "element Xe"},
         {"C(C)(C)(C)(C)C", "valence 5 of atom 1 (C)"},
         {"F(C)C", "valence 2 of atom 1 (F)"},
         {"[C+6]", "beyond -5..+5"},
-        {"CC.O", "dot"},
+        {".C", "dot stands before"},
         {"C1CC", "not closed"},
         {"c1cccc1", "aromatic"},
     };
@@ -341,6 +342,69 @@ TEST_F(Exchange, AReplacementSendsTheUsualEvents) {
     EXPECT_EQ(std::count(events().begin(), events().end(), "onAtomAdded 0 7"), 1);
     EXPECT_EQ(scene()->loading, 0);
     EXPECT_EQ(codes().size(), 6u);  // C, O and four hydrogens
+}
+
+// Salts, hydrates and solvents: the largest part is built, the others are named, numbered
+// as the input numbers its atoms, in one event after the build's own.
+TEST_F(Exchange, SeveralPartsBuildTheLargestAndNameTheOthers) {
+    struct Case {
+        const char* smiles;
+        std::size_t atoms;  // of the part built, hydrogens included
+        const char* words;
+    };
+    const Case cases[] = {
+        {"[Na+].[O-]C(=O)c1ccccc1", 14, "built the largest of 2 parts; left out Na+ (atom 1)"},
+        {"CCO.O.O", 9, "built the largest of 3 parts; left out H2O (atom 4), H2O (atom 5)"},
+        {"Cl.CN", 7, "built the largest of 2 parts; left out ClH (atom 1)"},
+        {"OC(=O)C(O)=O.CCN(CC)CC", 22, "built the largest of 2 parts; left out C2H2O4 (atoms 1 to 6)"},
+    };
+    for (const Case& c : cases) {
+        events().clear();
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << (events().empty() ? "" : events().back());
+        EXPECT_EQ(codes().size(), c.atoms) << c.smiles;
+        ASSERT_FALSE(events().empty());
+        EXPECT_EQ(events().back(), std::string("onImportPartial ") + c.words) << c.smiles;
+        EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0) << c.smiles;
+    }
+    // A refusal in the part kept names its atom as the input numbers it; nothing is built.
+    const std::string before = molecule();
+    events().clear();
+    EXPECT_FALSE(importSmiles(scene(), "O.C[Pt]C"));
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_TRUE(has(events()[1], "atom 3 (Pt)")) << events()[1];
+    EXPECT_EQ(molecule(), before);
+    // A molfile with two parts likewise: the ethanol's oxygen stands alone here.
+    std::string twoParts = Ethanol;
+    twoParts.replace(twoParts.find("  3  2  0"), 9, "  3  1  0");
+    twoParts.erase(twoParts.find("  2  3  1  0\n"), 13);
+    events().clear();
+    ASSERT_TRUE(importMolfileText(scene(), twoParts)) << events().back();
+    EXPECT_EQ(codes().size(), 8u);  // ethane
+    EXPECT_EQ(events().back(), "onImportPartial built the largest of 2 parts; left out HO- (atom 3)");
+}
+
+// 0.7 A in the model's units, where a C-C link of 1.54 A measures 9.6.
+constexpr float NearestApart = 0.7f * 9.6f / 1.54f;
+
+// A ring bonded to an atom of another ring is hung on it by a link: biphenyl is twelve
+// carbons and ten hydrogens, each carbon with its own place.
+TEST_F(Exchange, RingsBondedToRingAtomsAreBuiltByALink) {
+    struct Case {
+        const char* smiles;
+        std::size_t atoms;
+    };
+    for (const Case& c : {Case{"c1ccccc1-c1ccccc1", 22}, Case{"C1CCC(CC1)C1CCCCC1", 34}, Case{"C1CC1C1CC1", 16},
+                          Case{"c1ccc(cc1)-c1ccc(cc1)-c1ccccc1", 32}, Case{"c1ccc2ccccc2c1-c1ccncc1", 27}}) {
+        events().clear();
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << events().back();
+        EXPECT_EQ(codes().size(), c.atoms) << c.smiles;
+        std::vector<CalVector> places;
+        for (AtomNode* node : nodesOf(scene()))
+            if (isIndependentAtom(node)) places.push_back(node->state.worldPosition);
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_GT((places[i] - places[j]).length(), NearestApart) << c.smiles << ": atoms " << i << " and " << j;
+    }
 }
 
 TEST_F(Exchange, SetsmilesKeepsTheCaseOfItsArgument) {
