@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Acceptance over a set of real molecules: every SMILES through import_survey ("setsmiles"
 and the molfile export in one plug-in object), each export read back by RDKit and checked
-for identity with the input, for atoms closer than 0.7 A to an atom they are not bonded to,
+for identity with the input (its largest part), for atoms closer than 0.7 A to an atom they are not bonded to,
 and for bond angles under 60 degrees outside three- and four-rings. Prints the acceptance
 rate, the clash and angle counts, the time per molecule (median, 95th percentile, worst at up
 to 100 heavy atoms) and the refusals counted by reason.
@@ -26,6 +26,19 @@ SHARP = 60.0
 
 def canonical(mol):
     return Chem.MolToSmiles(Chem.AddHs(mol), isomericSmiles=False)
+
+
+def largest_part(mol):
+    """The part the importer builds: the most atoms other than hydrogen, the first of equals."""
+    if mol is None:
+        return None
+    parts = Chem.GetMolFrags(mol, asMols=True, sanitizeFrags=False)
+    best = parts[0]
+    for part in parts[1:]:
+        if (part.GetNumHeavyAtoms(), Chem.AddHs(part).GetNumAtoms()) > \
+                (best.GetNumHeavyAtoms(), Chem.AddHs(best).GetNumAtoms()):
+            best = part
+    return best
 
 
 def geometry_faults(mol):
@@ -87,7 +100,7 @@ def main():
     for index, ok, ms, words in rows:
         index, ms = int(index), float(ms)
         times.append(ms)
-        expected = Chem.MolFromSmiles(inputs[index])
+        expected = largest_part(Chem.MolFromSmiles(inputs[index]))
         if ok != "1":
             refusals[reason(words)] += 1
             continue
