@@ -21,6 +21,7 @@ from rdkit import Chem, RDLogger
 RDLogger.DisableLog("rdApp.*")
 NCI = "/usr/share/RDKit/Data/NCI/first_5K.smi"
 CLOSE = 0.7
+LIST = os.environ.get("ORVEX_SURVEY_LIST") == "1"  # each molecule with a fault on a line of its own
 SHARP = 60.0
 
 
@@ -114,6 +115,8 @@ def main():
             print(f"mismatch {index}: {inputs[index]}")
             continue
         close, angle = geometry_faults(mol)
+        if LIST and (close is not None or angle is not None):
+            print(f"fault {index}: closest {close}, sharpest {angle}: {inputs[index]}")
         if close is not None:
             clashing += 1
             closest_seen = close if closest_seen is None else min(closest_seen, close)

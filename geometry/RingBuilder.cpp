@@ -28,14 +28,6 @@ constexpr int SmallestRing = 3;
 
 bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
 
-// Link k of a three- or four-ring: the first leaves at half the interior angle, every
-// later one turns by the exterior angle.
-CalVector polygonDirection(int n, bool fromStart) {
-    const float turn = 6.28f / static_cast<float>(n);
-    const float theta = fromStart ? (3.14f - turn) * 0.5f : -turn;
-    return CalVector(std::cos(theta), 0.0f, std::sin(theta));
-}
-
 }  // namespace
 
 bool ringIsFused(AtomNode* atom) {
@@ -53,10 +45,13 @@ bool ringIsFused(AtomNode* atom) {
 
 namespace {
 
-AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, bool linked) {
+enum class Attach { Fuse, Link, FuseAgain };
+
+AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, Attach attach) {
     if (!scene) return nullptr;
     if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
-    if (!linked && target && ringIsFused(target)) {
+    const bool linked = attach == Attach::Link;
+    if (attach == Attach::Fuse && target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", Warning::FusedRing);
         return nullptr;
     }
@@ -114,9 +109,13 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
 }  // namespace
 
 AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, false);
+    return buildRingOn(scene, target, n, device, Attach::Fuse);
 }
 
 AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, true);
+    return buildRingOn(scene, target, n, device, Attach::Link);
+}
+
+AtomNode* buildFusedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, Attach::FuseAgain);
 }

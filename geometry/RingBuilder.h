@@ -18,5 +18,10 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
 // takes it too. On any other target it builds what buildRing builds.
 AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
 
+// The same as buildRing, except that the target's ring is fused onto even when it is fused
+// already (ring systems of three and more rings read from files). The caller sees that the
+// shared link's far atom holds no partner yet.
+AtomNode* buildFusedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+
 // True when atom lies on a ring that is already fused to another ring.
 bool ringIsFused(AtomNode* atom);

@@ -17,6 +17,8 @@ struct PlannedRing {
     int target = -1;          // atom the ring is built on; -1: the ring is the root
     bool fused = false;       // built on a ring atom: chain[0] and chain.back() are already there
     bool linked = false;      // built on a ring atom of another system, bonded to it by a link
+    bool ofMany = false;      // in a system of three or more rings: may fuse onto a fused ring
+    bool flat = false;        // of such a system, and every atom of it flat (sp2 or a lone pair)
     int entryOrder = 1;       // order of the link target - chain[0] (not fused)
     std::vector<int> chain;   // atoms in ring order from the Start
     std::vector<int> orders;  // orders[k - 1]: link k, chain[k - 1] - chain[k]; the last closes

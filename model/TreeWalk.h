@@ -40,6 +40,11 @@ int closureOrder(AtomNode* node);
 // a ring and the ring is not bonded to it by a link of its own.
 bool fusedOntoParent(const AtomNode* start);
 
+// For a ring fused onto another (fusedOntoParent), the node of that other ring holding the
+// shared link: along first children from its Start, the one whose fused partner is this
+// ring's Last, else the first with a partner at all; null when none has one.
+AtomNode* sharedLinkNode(AtomNode* start);
+
 // False for a Closure, and for the Start and Last of a ring fused onto another ring
 // (those stand for atoms of the other ring); true otherwise.
 bool isIndependentAtom(const AtomNode* node);

@@ -134,7 +134,6 @@ REFUSED = [
     ("C1CC11CC1", "spiro"),
     ("C1CC2CCC1C2", "bridged"),
     ("C1CC2CC1C2", "bridged"),
-    ("c1ccc2cc3ccccc3cc2c1", "rings"),
     ("C12C3C1C23", "rings"),
     ("[Xe]", "element Xe"),
     ("C[Pt]C", "element Pt"),
