@@ -10,6 +10,7 @@
 
 #include "geometry/CalQuaternion.h"
 #include "geometry/CalVector.h"
+#include "geometry/LinkLength.h"
 #include "geometry/WorldUpdate.h"
 #include "geometry/XAlignment.h"
 #include "model/AtomNode.h"
@@ -20,12 +21,12 @@
 namespace {
 
 constexpr double Degree = 3.14159265358979323846 / 180.0;
-// Atoms not bonded to each other stay a C-H link's length (6.0) apart, so that the exported
-// molecule, whose link lengths differ from these, keeps them some 1 A apart. An angle under
-// 61 degrees is a fault; relief opens angles to 70, to keep clear of 60 in the export. A
-// molecule without a fault is left exactly as it is.
-constexpr double NearestApart = 6.0;
-constexpr double FaultApart = NearestApart;
+// Distances in A, as the export shows them. Atoms closer than 0.85 A to one they are not
+// bonded to, and angles under 61 degrees, are faults; relief takes such atoms 1 A apart and
+// opens angles to 70, to keep clear of 0.7 A and 60 degrees in the export, whose rings are
+// relaxed besides. A molecule without a fault is left exactly as it is.
+constexpr double NearestApart = 1.0;
+constexpr double FaultApart = 0.85;
 constexpr double FaultAngle = 61.0 * Degree;
 constexpr double SharpestAngle = 70.0 * Degree;
 constexpr double TurnStep = 30.0 * Degree;
@@ -120,8 +121,18 @@ private:
             index_[node] = atoms_.size();
             atoms_.push_back(node);
         }
+        // Places as the molfile export shows them: the directions drawn, the label lengths
+        // (in A) along them. Those lengths differ from the model's, the hydrogens' most.
         places_.assign(atoms_.size(), Point{});
-        for (std::size_t i = 0; i < atoms_.size(); ++i) places_[i] = pointOf(atoms_[i]->state.worldPosition);
+        for (AtomNode* node : nodes_) {
+            if (!node->parent || !isIndependentAtom(node)) continue;
+            const std::size_t from = indexOf(node->parent), to = index_.at(node);
+            if (from == None) continue;
+            const Point direction = unit(pointOf(node->state.worldPosition) - pointOf(node->parent->state.worldPosition));
+            const int order = node->record.linkOrder == 0 || node->record.linkOrder == 4 ? 1 : node->record.linkOrder;
+            places_[to] = places_[from] + direction * labelLinkLength(atoms_[from]->state.size, node->state.size,
+                                                                      node->record.ringSize != 0, order);
+        }
         neighbours_.assign(atoms_.size(), {});
         for (AtomNode* node : nodes_) {
             if (!node->parent) continue;
@@ -180,9 +191,12 @@ private:
         AtomNode* node = atoms_[a];
         std::vector<AtomNode*> ends;
         std::vector<Point> fixed;
+        // The side of the parent swings too when the atom hangs on it as a substituent: the
+        // atom's own side then turns about the atom instead.
+        AtomNode* parent = node->parent && isSubstituent(node->parent, node) ? node->parent : nullptr;
         for (std::size_t n : neighbours_[a]) {
             AtomNode* other = atoms_[n];
-            if (isSubstituent(node, other)) {
+            if (isSubstituent(node, other) || (parent && other == parent)) {
                 ends.push_back(other);
             } else {
                 fixed.push_back(unit(places_[n] - places_[a]));
@@ -239,8 +253,46 @@ private:
                 wanted.push_back(f * std::cos(theta) + (across * std::cos(phi) + third * std::sin(phi)) * std::sin(theta));
             }
         }
-        for (std::size_t k = 0; k < ends.size(); ++k) place(ends[k], wanted[k]);
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            if (ends[k] != parent) place(ends[k], wanted[k]);
         refreshWorld(scene_);
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            if (ends[k] == parent) swingParent(node, wanted[k], fixed.front());
+    }
+
+    // Turns everything below atom about it so that its parent, seen from the atom, lies along
+    // direction (given with the fixed link beside it, as they were before): the angle between
+    // the parent's link and that fixed link is the one the direction makes with it.
+    void swingParent(AtomNode* atom, Point direction, Point beside) {
+        const Point centre = pointOf(atom->state.worldPosition);
+        const Point now = unit(pointOf(atom->parent->state.worldPosition) - centre);
+        const Point axis = unit(cross(direction, now));
+        const double angle = std::acos(std::clamp(dot(direction, now), -1.0, 1.0));
+        if (length(axis) == 0 || angle < 1e-6) return;
+        CalVector local(static_cast<float>(axis.x), static_cast<float>(axis.y), static_cast<float>(axis.z));
+        CalQuaternion back = atom->parent->state.worldRotation;
+        back.conjugate();
+        local *= back;
+        local.normalize();
+        const CalQuaternion original = atom->state.localRotation;
+        const double wanted = dot(direction, beside);
+        for (double sign : {1.0, -1.0}) {
+            CalQuaternion q(local, static_cast<float>(sign * angle));
+            q *= original;
+            atom->state.localRotation = q;
+            refreshWorld(scene_);
+            // The fixed link turned with the atom's side; the parent's link must now make the
+            // wanted angle with it.
+            const Point towards = unit(pointOf(atom->parent->state.worldPosition) - centre);
+            double miss = 2.0;
+            for (std::size_t n : neighbours_[index_.at(atom)]) {
+                AtomNode* other = atoms_[n];
+                if (other == atom->parent) continue;
+                const Point f = unit(pointOf(other->state.worldPosition) - centre);
+                miss = std::min(miss, std::fabs(dot(f, towards) - wanted));
+            }
+            if (miss < 0.02) return;
+        }
     }
 
     // The end atom along a direction of molecule space, at its link's length.
@@ -306,8 +358,8 @@ private:
             std::vector<char> isMoved(atoms_.size(), 0);
             for (std::size_t m : moved) isMoved[m] = 1;
             const double before = crowding(moved, isMoved, places_);
-            const Point pivot = pointOf(child->parent->state.worldPosition);
-            const Point axis = unit(pointOf(child->state.worldPosition) - pivot);
+            const Point pivot = places_[indexOf(child->parent)];
+            const Point axis = unit(places_[index_.at(child)] - pivot);
             if (length(axis) == 0) continue;
             std::vector<Point> at = places_;
             for (int step = 1; step <= TurnSteps; ++step) {
@@ -336,12 +388,12 @@ private:
     // result, so that the place the search chose is the place taken.
     void apply(AtomNode* child, double angle) {
         const CalQuaternion original = child->state.localRotation;
-        const Point pivot = pointOf(child->parent->state.worldPosition);
-        const Point axis = unit(pointOf(child->state.worldPosition) - pivot);
+        const Point pivot = places_[indexOf(child->parent)];
+        const Point axis = unit(places_[index_.at(child)] - pivot);
         const std::vector<std::size_t> moved = atomsBelow(child);
         std::size_t probe = None;
         for (std::size_t m : moved)
-            if (length(cross(places_[m] - pivot, axis)) > 1.0) probe = m;
+            if (length(cross(places_[m] - pivot, axis)) > 0.3) probe = m;
         const Point aim = probe == None ? Point{} : turned(places_[probe], pivot, axis, angle);
         for (double sign : {1.0, -1.0}) {
             CalVector localAxis = child->state.localOffset;
@@ -350,9 +402,9 @@ private:
             q *= original;
             child->state.localRotation = q;
             refreshWorld(scene_);
-            if (probe == None || length(pointOf(atoms_[probe]->state.worldPosition) - aim) < 0.5) break;
+            read();
+            if (probe == None || length(places_[probe] - aim) < 0.1) break;
         }
-        read();
     }
 
     MoleculeScene* scene_;

@@ -451,11 +451,14 @@ private:
     // already planned, across the tree of shared bonds.
     void manyRings(const System& system, PlannedRing first, std::vector<int>& members) {
         const std::size_t count = system.rings.size();
-        std::size_t start = 0;
-        while (start + 1 < count &&
-               std::find(system.rings[start].begin(), system.rings[start].end(), first.chain[0]) ==
-                   system.rings[start].end())
-            ++start;
+        // Of the rings that hold the entry the largest: six-rings fuse onto six-rings exactly,
+        // a five-ring fused onto a six-ring closes better than the other way round.
+        std::size_t start = count;
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::vector<int>& ring = system.rings[r];
+            if (std::find(ring.begin(), ring.end(), first.chain[0]) == ring.end()) continue;
+            if (start == count || ring.size() > system.rings[start].size()) start = r;
+        }
         std::vector<std::vector<int>> chains(count);
         first.chain = rotated(system.rings[start], first.chain[0], -1);
         first.ofMany = true;

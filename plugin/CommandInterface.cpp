@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "geometry/ClashRelief.h"
 #include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
 #include "io/MoleculeFile.h"
@@ -209,6 +210,11 @@ const Command kCommands[] = {
     {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
     {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
     {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
+    {"relieve", false, [](CommandContext& c) {
+         if (!c.scene.root) return;
+         relieveClashes(&c.scene);
+         clearHighlights(&c.scene);
+     }},
     {"linkrings", false, [](CommandContext& c) {
          const std::string value = c.arg();
          if (value != "0" && value != "1") {
