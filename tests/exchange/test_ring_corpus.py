@@ -2,11 +2,14 @@
 """Real drug-like molecules with rings on rings, ring systems and several parts, read at test
 time from Debian's rdkit-data package (the NCI set and two ChEMBL samples): each is built
 with "setsmiles" in one orvex-run process and exported with "savemol". Every molecule built
-must read back in RDKit as the input's largest part; a refusal must be "onWarning" 6 and
+must read back in RDKit as the input's largest part, with no atom closer than 0.7 A to one it
+is not bonded to and no bond angle under 60 degrees outside three- and four-rings; a refusal
+must be "onWarning" 6 and
 "onImportError" naming an atom; a molecule of several parts must say which it left out.
 
 Usage: test_ring_corpus.py ORVEX_RUN"""
 import csv
+import math
 import os
 import re
 import subprocess
@@ -71,6 +74,35 @@ def kinds(mol):
     return found
 
 
+def geometry_faults(mol):
+    """Atoms closer than 0.7 A to an atom they are not bonded to, bond angles under 60 degrees
+    outside three- and four-rings, in words."""
+    conf = mol.GetConformer()
+    pos = [conf.GetAtomPosition(i) for i in range(mol.GetNumAtoms())]
+    bonded = {(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()}
+    bonded |= {(j, i) for i, j in bonded}
+    faults = []
+    for i in range(len(pos)):
+        for j in range(i + 1, len(pos)):
+            if (i, j) not in bonded and (pos[i] - pos[j]).Length() < 0.7:
+                faults.append(f"atoms {i + 1} and {j + 1} {(pos[i] - pos[j]).Length():.2f} A apart")
+    small = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) <= 4]
+    for atom in mol.GetAtoms():
+        b = atom.GetIdx()
+        nbrs = [x.GetIdx() for x in atom.GetNeighbors()]
+        for x in range(len(nbrs)):
+            for y in range(x + 1, len(nbrs)):
+                a, c = nbrs[x], nbrs[y]
+                if any({a, b, c} <= ring for ring in small):
+                    continue
+                u, v = pos[a] - pos[b], pos[c] - pos[b]
+                cos = u.DotProduct(v) / max(u.Length() * v.Length(), 1e-9)
+                angle = math.degrees(math.acos(max(-1.0, min(1.0, cos))))
+                if angle < 60.0:
+                    faults.append(f"angle {a + 1}-{b + 1}-{c + 1} of {angle:.0f} degrees")
+    return faults
+
+
 def corpus():
     picked, counts = [], {}
     for smiles in sources():
@@ -129,6 +161,8 @@ def main():
         got = Chem.MolToSmiles(Chem.AddHs(back), isomericSmiles=False) if back is not None else None
         if got != expected:
             problems.append(f"{smiles}: exported {got}, expected {expected}")
+        elif geometry_faults(back):
+            problems.append(f"{smiles}: {', '.join(geometry_faults(back)[:3])}")
         if "parts" in mine and not any(e.startswith("onImportPartial built the largest of ") for e in said):
             problems.append(f"{smiles}: several parts and no onImportPartial")
     for kind in sorted(counts):
