@@ -63,9 +63,13 @@ bool hasValidFields(const FileNodeRecord& r, bool root) {
 FileNodeRecord readRecord(const unsigned char* bytes) {
     FileNodeRecord r;
     std::memcpy(&r, bytes, FileRecordSize);
-    // Never meaningful in a file: the reserved bytes, and byte 28, which the loader
-    // restores by adding the proton children again.
+    // Never meaningful in a file: the reserved bytes but a ring Start's mark, and byte 28,
+    // which the loader restores by adding the proton children again.
+    const std::uint8_t mark = r.atom.reserved0[0];
     std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
+    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) &&
+        (mark == RingMark::Linked || mark == RingMark::FusedAgain))
+        r.atom.reserved0[0] = mark;
     std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
     r.atom.protonBound = 0;
     return r;
@@ -173,11 +177,11 @@ private:
     bool ringIsFused(int node) const {
         const int start = ringStartOf(node);
         if (start < 0) return false;
-        if (liesOnRing(plan_.nodes[start].parent)) return true;
+        if (liesOnRing(plan_.nodes[start].parent) && plan_.nodes[start].mark != RingMark::Linked) return true;
         for (int n = start; n >= 0;) {
             const PlannedNode& p = plan_.nodes[n];
             for (std::size_t i = 1; i < p.children.size(); ++i)
-                if (liesOnRing(p.children[i])) return true;
+                if (liesOnRing(p.children[i]) && plan_.nodes[p.children[i]].mark != RingMark::Linked) return true;
             if (p.role == RingRole::Closure || !p.hasChain) break;
             n = p.children[0];
         }
@@ -197,8 +201,11 @@ private:
                 // A ring's Start becomes the next child; on a ring atom the first child is
                 // the chain continuation, never a ring.
                 if (made != static_cast<std::size_t>(i)) return false;
-                if (liesOnRing(node) && ringIsFused(node)) return false;
-                if (addRing(node, record) < 0) return false;
+                const std::uint8_t mark = r.atom.reserved0[0];
+                if (liesOnRing(node) && mark == RingMark::Fused && ringIsFused(node)) return false;
+                const int start = addRing(node, record);
+                if (start < 0) return false;
+                plan_.nodes[start].mark = mark;
             } else if (role == RingRole::None && r.atom.ringSize == 0) {
                 if (made != static_cast<std::size_t>(i)) return false;
                 if (addAtom(node, record) < 0) return false;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,36 @@ TEST_F(Exchange, RingsBondedToRingAtomsAreBuiltByALink) {
         for (std::size_t i = 0; i < places.size(); ++i)
             for (std::size_t j = i + 1; j < places.size(); ++j)
                 EXPECT_GT((places[i] - places[j]).length(), NearestApart) << c.smiles << ": atoms " << i << " and " << j;
+    }
+}
+
+// What the importer builds beyond the ring click (rings hung by a link, systems of three and
+// more fused rings) comes back from the molecule file as the same molecule: the same atoms
+// and bonds, no ring fused that was hung, none refused.
+TEST_F(Exchange, RingsOnRingsAndLargeSystemsComeBackFromTheMoleculeFile) {
+    // Atoms and bonds of the export, without the coordinates, which the loader lays out anew.
+    const auto topology = [&] {
+        std::string text;
+        if (!molfileText(scene(), "t", text)) return std::string("(empty)");
+        std::istringstream in(text);
+        std::string line, out;
+        for (int k = 0; std::getline(in, line); ++k)
+            if (k >= 3) out += line.size() > 30 && line[5] == '.' ? line.substr(30) + "\n" : line + "\n";
+        return out;
+    };
+    for (const char* smiles : {"c1ccccc1-c1ccccc1", "C1CCC(CC1)c1ccc(cc1)-c1ccncc1", "c1ccc2cc3ccccc3cc2c1",
+                               "CC12CCC3C(CCC4CC(O)CCC34C)C1CCC2O", "c1ccc2c(c1)ccc1ccccc12"}) {
+        ASSERT_TRUE(importSmiles(scene(), smiles)) << smiles;
+        const std::string before = topology();
+        const std::string path = (folder / "rings.ovx").string();
+        vireo::Engine::instance().dialogs().queueAnswer(path);
+        plugin.command(u"savelib");
+        ASSERT_TRUE(importSmiles(scene(), "C"));
+        events().clear();
+        vireo::Engine::instance().dialogs().queueAnswer(path);
+        plugin.command(u"loadlib");
+        EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0) << smiles;
+        EXPECT_EQ(topology(), before) << smiles;
     }
 }
 
