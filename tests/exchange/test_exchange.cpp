@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -434,6 +435,49 @@ TEST_F(Exchange, RingsOnRingsAndLargeSystemsComeBackFromTheMoleculeFile) {
         plugin.command(u"loadlib");
         EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0) << smiles;
         EXPECT_EQ(topology(), before) << smiles;
+    }
+}
+
+// Ring systems of three and more rings, each fused along one bond: the flat (aromatic) ones
+// lie in one plane, the saturated ones keep their puckers; rings that share more, or atoms in
+// three rings, are refused naming an atom.
+TEST_F(Exchange, SystemsOfThreeAndMoreRingsAreFlatWhenAromaticAndPuckeredWhenSaturated) {
+    struct Case {
+        const char* smiles;
+        bool flat;
+    };
+    for (const Case& c : {Case{"c1ccc2cc3ccccc3cc2c1", true}, Case{"c1ccc2c(c1)ccc1ccccc12", true},
+                          Case{"c1ccc2cc3cc4ccccc4cc3cc2c1", true}, Case{"c1ccc2c(c1)[nH]c1ccccc12", true},
+                          Case{"C1CCC2C(C1)CCC1CCCCC12", false}, Case{"C1CCC2CC3CCCCC3CC2C1", false}}) {
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << events().back();
+        std::vector<CalVector> heavy;
+        for (AtomNode* node : nodesOf(scene()))
+            if (isIndependentAtom(node) && node->record.element != 0) heavy.push_back(node->state.worldPosition);
+        // Heights above the plane of the three atoms furthest apart along the first axis.
+        const CalVector a = heavy[0], b = heavy[heavy.size() / 2], d = heavy.back();
+        CalVector normal = (b - a).getNormal(d - a);
+        float highest = 0.0f;
+        for (const CalVector& p : heavy) {
+            const CalVector r = p - a;
+            highest = std::max(highest, std::fabs(r.x * normal.x + r.y * normal.y + r.z * normal.z));
+        }
+        if (c.flat) {
+            EXPECT_LT(highest, 0.6f) << c.smiles;  // against links of 9.6
+        } else {
+            EXPECT_GT(highest, 2.0f) << c.smiles;
+        }
+    }
+    struct Refused {
+        const char* smiles;
+        const char* words;
+    };
+    for (const Refused& r : {Refused{"c1cc2ccc3cccc4ccc(c1)c2c34", "lies in more than two rings"},
+                             Refused{"C1CC2CCC1C2", "are bridged"}, Refused{"C1CC2(C1)CCC2", "spiro"}}) {
+        events().clear();
+        EXPECT_FALSE(importSmiles(scene(), r.smiles)) << r.smiles;
+        ASSERT_EQ(events().size(), 2u) << r.smiles;
+        EXPECT_TRUE(has(events()[1], r.words)) << events()[1];
+        EXPECT_TRUE(has(events()[1], "atom ")) << events()[1];
     }
 }
 
