@@ -105,7 +105,7 @@ public:
                         bj = j;
                     }
             if (closest >= NearestApart) break;
-            if (!turnApart(bi, bj)) stuck.insert({bi, bj});
+            if (!turnApart(bi, bj) && !bendApart(bi, bj)) stuck.insert({bi, bj});
         }
     }
 
@@ -375,6 +375,69 @@ private:
         }
         if (!best) return false;
         apply(best, bestAngle);
+        return true;
+    }
+
+    // Where no turn helps (crowded neighbours on flat rings): one of the two atoms, with all
+    // below it, bent out of the way about its parent by up to 40 degrees, keeping its angles
+    // there open.
+    bool bendApart(std::size_t i, std::size_t j) {
+        AtomNode* best = nullptr;
+        Point bestAxis;
+        double bestAngle = 0, bestGain = 1e-9;
+        for (const auto& [mover, partner] : {std::pair{i, j}, std::pair{j, i}}) {
+            AtomNode* node = atoms_[mover];
+            if (!node->parent || !isSubstituent(node->parent, node) || node->state.fixed) continue;
+            const std::size_t parent = indexOf(node->parent);
+            if (parent == None) continue;
+            const Point pivot = places_[parent];
+            const Point axis = unit(cross(places_[mover] - pivot, places_[mover] - places_[partner]));
+            if (length(axis) == 0) continue;
+            const std::vector<std::size_t> moved = atomsBelow(node);
+            std::vector<char> isMoved(atoms_.size(), 0);
+            for (std::size_t m : moved) isMoved[m] = 1;
+            const double before = crowding(moved, isMoved, places_);
+            std::vector<Point> at = places_;
+            for (int step = 1; step <= 4; ++step) {
+                const double angle = 10.0 * Degree * step;
+                for (std::size_t m : moved) at[m] = turned(places_[m], pivot, axis, angle);
+                const Point moving = unit(at[mover] - pivot);
+                bool open = true;
+                for (std::size_t n : neighbours_[parent])
+                    if (n != mover && std::acos(std::clamp(dot(moving, unit(places_[n] - pivot)), -1.0, 1.0)) < SharpestAngle)
+                        open = false;
+                const double gain = before - crowding(moved, isMoved, at);
+                if (open && gain > bestGain) {
+                    bestGain = gain;
+                    best = node;
+                    bestAxis = axis;
+                    bestAngle = angle;
+                }
+            }
+        }
+        if (!best) return false;
+        const std::size_t mover = index_.at(best);
+        const Point pivot = places_[indexOf(best->parent)];
+        const Point aim = turned(places_[mover], pivot, bestAxis, bestAngle);
+        CalVector local(static_cast<float>(bestAxis.x), static_cast<float>(bestAxis.y), static_cast<float>(bestAxis.z));
+        CalQuaternion back = best->parent->state.worldRotation;
+        back.conjugate();
+        local *= back;
+        local.normalize();
+        const CalVector offset = best->state.localOffset;
+        const CalQuaternion rotation = best->state.localRotation;
+        for (double sign : {1.0, -1.0}) {
+            CalQuaternion q(local, static_cast<float>(sign * bestAngle));
+            CalVector moved = offset;
+            moved *= q;
+            best->state.localOffset = moved;
+            q *= rotation;
+            best->state.localRotation = q;
+            best->state.baseRotation = q;
+            refreshWorld(scene_);
+            read();
+            if (length(places_[mover] - aim) < 0.05) break;
+        }
         return true;
     }
 

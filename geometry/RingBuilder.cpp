@@ -24,6 +24,7 @@ namespace {
 // The direction tables stop at six, and one or two atoms make no polygon: such sizes
 // (only files can ask for them) build nothing, without a warning.
 constexpr int LargestRing = 6;
+constexpr int LargestLoadedRing = 8;
 constexpr int SmallestRing = 3;
 
 bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
@@ -45,13 +46,12 @@ bool ringIsFused(AtomNode* atom) {
 
 namespace {
 
-enum class Attach { Fuse, Link, FuseAgain };
-
-AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, Attach attach) {
+AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, RingAttach attach,
+                      int largest) {
     if (!scene) return nullptr;
-    if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
-    const bool linked = attach == Attach::Link;
-    if (attach == Attach::Fuse && target && ringIsFused(target)) {
+    if (n > largest || (n > 0 && n < SmallestRing)) return nullptr;
+    const bool linked = attach == RingAttach::Link;
+    if (attach == RingAttach::Fuse && target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", Warning::FusedRing);
         return nullptr;
     }
@@ -78,7 +78,7 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
         AtomNode* atom = addAtom(scene, previous, ElementCode::Carbon, device, true);
         if (!atom) break;
         CalVector direction;
-        if (n < 5) {
+        if (n < 5 || n > LargestRing) {
             direction = polygonDirection(n, previous == start);
         } else {
             ringDirection(direction, n, i + 1, 2);
@@ -109,13 +109,9 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
 }  // namespace
 
 AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, Attach::Fuse);
+    return buildRingOn(scene, target, n, device, RingAttach::Fuse, LargestRing);
 }
 
-AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, Attach::Link);
-}
-
-AtomNode* buildFusedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, Attach::FuseAgain);
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, attach, LargestLoadedRing);
 }

@@ -13,15 +13,18 @@ class MoleculeScene;
 // n is 1, 2 or above 6. n of 0 or less builds only the Start.
 AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
 
-// The same, except that a ring atom as target gets the new ring bonded to it by a link of
-// its own, the way a ring carries a substituent, instead of fused; a fused target ring
-// takes it too. On any other target it builds what buildRing builds.
-AtomNode* buildLinkedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+// How a ring is built on a ring atom beyond buildRing's one way.
+enum class RingAttach {
+    Fuse,       // as buildRing
+    Link,       // bonded to it by a link of its own, as a ring atom carries a substituent
+    FuseAgain,  // fused even when the target's ring is fused already (systems of three and
+                // more rings read from files; the caller sees that the shared link's far atom
+                // holds no partner yet)
+};
 
-// The same as buildRing, except that the target's ring is fused onto even when it is fused
-// already (ring systems of three and more rings read from files). The caller sees that the
-// shared link's far atom holds no partner yet.
-AtomNode* buildFusedRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+// buildRing attached as asked, and of 3 to 8 atoms: seven- and eight-rings are laid out as
+// flat regular polygons. On a target off any ring every way builds what buildRing builds.
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device);
 
 // True when atom lies on a ring that is already fused to another ring.
 bool ringIsFused(AtomNode* atom);

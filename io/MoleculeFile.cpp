@@ -55,10 +55,15 @@ bool fusedElsewhere(AtomNode* atom, const AtomNode* except) {
 // Rings built beyond the original ring click say so, for the loader to build them again.
 std::uint8_t ringMark(AtomNode* node) {
     if (node->state.ringRole != RingRole::Start) return RingMark::Fused;
-    if (node->linkedRing) return RingMark::Linked;
+    const std::uint8_t large = node->record.ringSize > 6 ? RingMark::Large : 0;
+    if (node->linkedRing) return RingMark::Linked | large;
     if (fusedOntoParent(node) && (fusedElsewhere(node->parent, node) || fusedElsewhere(node, node)))
-        return RingMark::FusedAgain;
-    return RingMark::Fused;
+        return RingMark::FusedAgain | large;
+    return RingMark::Fused | large;
+}
+
+RingAttach attachFor(std::uint8_t mark) {
+    return mark == RingMark::Linked ? RingAttach::Link : mark == RingMark::FusedAgain ? RingAttach::FuseAgain : RingAttach::Fuse;
 }
 
 void appendRecord(std::vector<unsigned char>& bytes, AtomNode* node) {
@@ -99,7 +104,7 @@ public:
         const PlannedNode& planned = plan_.nodes[0];
         const FileNodeRecord& r = plan_.records[planned.record];
         AtomNode* root = planned.make == PlannedNode::Make::Ring
-                             ? buildRing(scene_, nullptr, r.atom.ringSize, hostDevice())
+                             ? buildRingAs(scene_, nullptr, r.atom.ringSize, RingAttach::Fuse, hostDevice())
                              : addAtom(scene_, nullptr, r.atom.element, hostDevice(), false);
         if (!root) {
             refused_ = true;
@@ -144,10 +149,7 @@ private:
         AtomNode* target = made_[parent];
         switch (planned.make) {
             case PlannedNode::Make::Ring:
-                made_[child] = planned.mark == RingMark::Linked ? buildLinkedRing(scene_, target, r.atom.ringSize, hostDevice())
-                               : planned.mark == RingMark::FusedAgain
-                                   ? buildFusedRing(scene_, target, r.atom.ringSize, hostDevice())
-                                   : buildRing(scene_, target, r.atom.ringSize, hostDevice());
+                made_[child] = buildRingAs(scene_, target, r.atom.ringSize, attachFor(planned.mark), hostDevice());
                 if (made_[child]) takeChain(child);
                 break;
             case PlannedNode::Make::Atom:

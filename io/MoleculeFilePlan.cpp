@@ -15,7 +15,8 @@ constexpr int MaxChildren = static_cast<int>(MaxLoadedAtoms);
 constexpr int MaxLinkOrder = 4;
 constexpr int MaxCharge = 5;
 
-bool isRingSize(int size) { return size == 0 || (size >= 3 && size <= 6); }
+// Seven- and eight-rings only where their Start says so (RingMark::Large), checked by the walk.
+bool isRingSize(int size) { return size == 0 || (size >= 3 && size <= 8); }
 
 // The ring builder makes carbons, and the element change turns them into these only.
 bool isRingElement(int code) {
@@ -67,8 +68,8 @@ FileNodeRecord readRecord(const unsigned char* bytes) {
     // which the loader restores by adding the proton children again.
     const std::uint8_t mark = r.atom.reserved0[0];
     std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
-    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) &&
-        (mark == RingMark::Linked || mark == RingMark::FusedAgain))
+    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) && (mark & ~(RingMark::HowBuilt | RingMark::Large)) == 0 &&
+        (mark & RingMark::HowBuilt) != RingMark::HowBuilt)
         r.atom.reserved0[0] = mark;
     std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
     r.atom.protonBound = 0;
@@ -152,8 +153,10 @@ private:
     int addRing(int parent, int record) {
         const FileNodeRecord& r = plan_.records[record];
         const int size = r.atom.ringSize;
+        if (size > 6 && (r.atom.reserved0[0] & RingMark::Large) == 0) return -1;
         const int start = newNode(PlannedNode::Make::Ring, parent, record, RingRole::Start, size);
         if (start < 0) return -1;
+        plan_.nodes[start].mark = r.atom.reserved0[0] & RingMark::HowBuilt;
         int previous = start;
         for (int i = 0; i < size; ++i) {
             const RingRole role = i == size - 2 ? RingRole::Last : i == size - 1 ? RingRole::Closure : RingRole::Member;
@@ -201,11 +204,9 @@ private:
                 // A ring's Start becomes the next child; on a ring atom the first child is
                 // the chain continuation, never a ring.
                 if (made != static_cast<std::size_t>(i)) return false;
-                const std::uint8_t mark = r.atom.reserved0[0];
-                if (liesOnRing(node) && mark == RingMark::Fused && ringIsFused(node)) return false;
-                const int start = addRing(node, record);
-                if (start < 0) return false;
-                plan_.nodes[start].mark = mark;
+                const std::uint8_t how = r.atom.reserved0[0] & RingMark::HowBuilt;
+                if (liesOnRing(node) && how == RingMark::Fused && ringIsFused(node)) return false;
+                if (addRing(node, record) < 0) return false;
             } else if (role == RingRole::None && r.atom.ringSize == 0) {
                 if (made != static_cast<std::size_t>(i)) return false;
                 if (addAtom(node, record) < 0) return false;

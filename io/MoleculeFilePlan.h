@@ -29,6 +29,8 @@ namespace RingMark {
 inline constexpr std::uint8_t Fused = 0;
 inline constexpr std::uint8_t Linked = 1;
 inline constexpr std::uint8_t FusedAgain = 2;
+inline constexpr std::uint8_t HowBuilt = 3;  // the bits above
+inline constexpr std::uint8_t Large = 4;     // besides: a ring of 7 or 8 atoms
 }  // namespace RingMark
 
 inline constexpr std::size_t MaxFileRecords = MaxLoadedAtoms;
@@ -47,7 +49,7 @@ struct PlannedNode {
     RingRole role = RingRole::None;
     int ringSize = 0;
     bool hasChain = false;      // children[0] is the next node of the ring chain
-    std::uint8_t mark = RingMark::Fused;  // of a ring's Start: how it is built on a ring atom
+    std::uint8_t mark = RingMark::Fused;  // of a ring's Start: how it is built on a ring atom (HowBuilt)
     std::vector<int> children;  // indices into MoleculeFilePlan::nodes, in child order
 };
 

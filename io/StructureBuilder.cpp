@@ -84,9 +84,10 @@ private:
         const std::size_t n = ring.chain.size();
         AtomNode* target = ring.target < 0 ? nullptr : nodes_[ring.target];
         const int size = static_cast<int>(n);
-        AtomNode* start = ring.linked                 ? buildLinkedRing(scene_, target, size, hostDevice())
-                          : ring.ofMany && ring.fused ? buildFusedRing(scene_, target, size, hostDevice())
-                                                      : buildRing(scene_, target, size, hostDevice());
+        const RingAttach attach = ring.linked                 ? RingAttach::Link
+                                  : ring.ofMany && ring.fused ? RingAttach::FuseAgain
+                                                              : RingAttach::Fuse;
+        AtomNode* start = buildRingAs(scene_, target, size, attach, hostDevice());
         if (!start) return refuse(ring.target < 0 ? ring.chain[0] : ring.target);
         // A fused ring's Start and Last stand for atoms the first ring already made.
         const std::size_t first = ring.fused ? 1 : 0;

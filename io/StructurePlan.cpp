@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int MaxCharge = 5;
-constexpr int MinRing = 3, MaxRing = 6;
+constexpr int MinRing = 3, MaxRing = 8;
 
 struct Bond {
     int a, b, order;
@@ -282,7 +282,7 @@ private:
     bool ringSize(std::size_t size, int atom) {
         if (size >= MinRing && size <= MaxRing) return true;
         return fail("a ring of " + std::to_string(size) + " atoms (at " + plan_.atoms[atom].name +
-                    "): only rings of 3 to 6 atoms can be built");
+                    "): only rings of 3 to 8 atoms can be built");
     }
 
     bool ringSystems() {

@@ -140,7 +140,7 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
             if (ringSize == 0) {
                 addAtom(scene, target, element, device, false);
             } else if (EditSettings* settings = editSettings(scene); settings && settings->linkedRings) {
-                buildLinkedRing(scene, target, ringSize, device);
+                buildRingAs(scene, target, ringSize, RingAttach::Link, device);
             } else {
                 buildRing(scene, target, ringSize, device);
             }

@@ -280,7 +280,7 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
     const std::string before = molecule();
     const std::size_t nodes = nodesOf(scene()).size();
     const Bad cases[] = {
-        {"C1CCCCCC1", "ring of 7 atoms"},
+        {"C1CCCCCCCC1", "ring of 9 atoms (at atom 1 (C)): only rings of 3 to 8 atoms"},
         {"C12(CC1)CC2", "spiro"},
         {"C1CC2CCC1C2", "bridged"},
         {"C12C3C1C23", "atom 3 (C) lies in more than two rings"},

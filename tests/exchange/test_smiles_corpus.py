@@ -128,8 +128,8 @@ def molfile_case(entry, worst):
 
 # (SMILES, words the refusal must contain)
 REFUSED = [
-    ("C1CCCCCC1", "ring of 7 atoms"),
-    ("C1CCCCCCC1", "ring of 8 atoms"),
+    ("C1CCCCCCCC1", "ring of 9 atoms"),
+    ("C1CCCCCCCCC1", "ring of 10 atoms"),
     ("C12(CC1)CC2", "spiro"),
     ("C1CC11CC1", "spiro"),
     ("C1CC2CCC1C2", "bridged"),
