@@ -128,7 +128,8 @@ private:
             if (!node->parent || !isIndependentAtom(node)) continue;
             const std::size_t from = indexOf(node->parent), to = index_.at(node);
             if (from == None) continue;
-            const Point direction = unit(pointOf(node->state.worldPosition) - pointOf(node->parent->state.worldPosition));
+            const Point direction =
+                unit(pointOf(node->state.worldPosition) - pointOf(node->parent->state.worldPosition));
             const int order = node->record.linkOrder == 0 || node->record.linkOrder == 4 ? 1 : node->record.linkOrder;
             places_[to] = places_[from] + direction * labelLinkLength(atoms_[from]->state.size, node->state.size,
                                                                       node->record.ringSize != 0, order);
@@ -250,7 +251,8 @@ private:
             for (std::size_t k = 0; k < ends.size(); ++k) {
                 const double phi = spread * static_cast<double>(k) * Degree;
                 const double theta = open * Degree;
-                wanted.push_back(f * std::cos(theta) + (across * std::cos(phi) + third * std::sin(phi)) * std::sin(theta));
+                const Point around = across * std::cos(phi) + third * std::sin(phi);
+                wanted.push_back(f * std::cos(theta) + around * std::sin(theta));
             }
         }
         for (std::size_t k = 0; k < ends.size(); ++k)
@@ -403,9 +405,10 @@ private:
                 for (std::size_t m : moved) at[m] = turned(places_[m], pivot, axis, angle);
                 const Point moving = unit(at[mover] - pivot);
                 bool open = true;
-                for (std::size_t n : neighbours_[parent])
-                    if (n != mover && std::acos(std::clamp(dot(moving, unit(places_[n] - pivot)), -1.0, 1.0)) < SharpestAngle)
-                        open = false;
+                for (std::size_t n : neighbours_[parent]) {
+                    const double cosine = std::clamp(dot(moving, unit(places_[n] - pivot)), -1.0, 1.0);
+                    if (n != mover && std::acos(cosine) < SharpestAngle) open = false;
+                }
                 const double gain = before - crowding(moved, isMoved, at);
                 if (open && gain > bestGain) {
                     bestGain = gain;

@@ -72,6 +72,11 @@ private:
     long steps_ = 0;
 };
 
+// As the input numbers the atom: a part of a larger input keeps the input's numbers.
+int numberOf(const GraphAtom& atom, std::size_t index) {
+    return atom.number > 0 ? atom.number : static_cast<int>(index) + 1;
+}
+
 // A file that leaves the hydrogens unwritten cannot tell a pyridine nitrogen from a
 // pyrrole one (carbazole's); where no pattern fits, one such nitrogen after the other is
 // tried with the hydrogen of a pyrrole.
@@ -118,12 +123,14 @@ bool kekulise(MoleculeGraph& graph, std::string& problem) {
         const auto fit = std::find_if(valences.begin(), valences.end(), [&](int v) { return v >= used; });
         if (fit == valences.end()) {
             if (!valences.empty() || !atom.aromatic) continue;
-            problem = "aromatic atom " + std::to_string(atom.number > 0 ? atom.number : static_cast<int>(i) + 1) + " (" + atom.symbol + ") has no aromatic valence";
+            problem =
+                "aromatic atom " + std::to_string(numberOf(atom, i)) + " (" + atom.symbol + ") has no aromatic valence";
             return false;
         }
         const int lacking = *fit - used;
         if (lacking > 1) {
-            problem = "aromatic atom " + std::to_string(atom.number > 0 ? atom.number : static_cast<int>(i) + 1) + " (" + atom.symbol + ") lacks more than one bond";
+            problem =
+                "aromatic atom " + std::to_string(numberOf(atom, i)) + " (" + atom.symbol + ") lacks more than one bond";
             return false;
         }
         needs[i] = lacking == 1;

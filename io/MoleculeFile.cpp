@@ -63,7 +63,8 @@ std::uint8_t ringMark(AtomNode* node) {
 }
 
 RingAttach attachFor(std::uint8_t mark) {
-    return mark == RingMark::Linked ? RingAttach::Link : mark == RingMark::FusedAgain ? RingAttach::FuseAgain : RingAttach::Fuse;
+    if (mark == RingMark::Linked) return RingAttach::Link;
+    return mark == RingMark::FusedAgain ? RingAttach::FuseAgain : RingAttach::Fuse;
 }
 
 void appendRecord(std::vector<unsigned char>& bytes, AtomNode* node) {

@@ -68,9 +68,9 @@ FileNodeRecord readRecord(const unsigned char* bytes) {
     // which the loader restores by adding the proton children again.
     const std::uint8_t mark = r.atom.reserved0[0];
     std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
-    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) && (mark & ~(RingMark::HowBuilt | RingMark::Large)) == 0 &&
-        (mark & RingMark::HowBuilt) != RingMark::HowBuilt)
-        r.atom.reserved0[0] = mark;
+    const bool known = (mark & ~(RingMark::HowBuilt | RingMark::Large)) == 0 &&
+                       (mark & RingMark::HowBuilt) != RingMark::HowBuilt;
+    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) && known) r.atom.reserved0[0] = mark;
     std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
     r.atom.protonBound = 0;
     return r;
