@@ -6,7 +6,11 @@ and for bond angles under 60 degrees outside three- and four-rings. Prints the a
 rate, the clash and angle counts, the time per molecule (median, 95th percentile, worst at up
 to 100 heavy atoms) and the refusals counted by reason.
 
-Usage: import_survey.py BUILD_DIR [SMILES_FILE]   (default: the NCI set of rdkit-data)"""
+Drug-like: the largest part has only the elements of organic chemistry (H B C N O F Si P S Cl
+Se Br I) and at most 100 atoms other than hydrogen; the figures are given for those as well.
+
+Usage: import_survey.py BUILD_DIR [SMILES_FILE]   (default: the NCI set of rdkit-data)
+Set ORVEX_SURVEY_LIST=1 to list every molecule with a fault."""
 import collections
 import math
 import os
@@ -20,6 +24,7 @@ from rdkit import Chem, RDLogger
 
 RDLogger.DisableLog("rdApp.*")
 NCI = "/usr/share/RDKit/Data/NCI/first_5K.smi"
+ORGANIC = {"H", "B", "C", "N", "O", "F", "Si", "P", "S", "Cl", "Se", "Br", "I"}
 CLOSE = 0.7
 LIST = os.environ.get("ORVEX_SURVEY_LIST") == "1"  # each molecule with a fault on a line of its own
 SHARP = 60.0
@@ -95,6 +100,7 @@ def main():
                           check=True)
     rows = [line.split("\t") for line in done.stdout.splitlines()]
     built = mismatched = clashing = sharp = 0
+    drug_like = drug_like_built = drug_like_faulty = 0
     refusals = collections.Counter()
     times, worst = [], (0.0, "")
     closest_seen = None
@@ -102,6 +108,10 @@ def main():
         index, ms = int(index), float(ms)
         times.append(ms)
         expected = largest_part(Chem.MolFromSmiles(inputs[index]))
+        is_drug_like = expected is not None and expected.GetNumHeavyAtoms() <= 100 and \
+            all(a.GetSymbol() in ORGANIC for a in expected.GetAtoms())
+        drug_like += is_drug_like
+        drug_like_built += is_drug_like and ok == "1"
         if ok != "1":
             refusals[reason(words)] += 1
             continue
@@ -115,6 +125,7 @@ def main():
             print(f"mismatch {index}: {inputs[index]}")
             continue
         close, angle = geometry_faults(mol)
+        drug_like_faulty += is_drug_like and (close is not None or angle is not None)
         if LIST and (close is not None or angle is not None):
             print(f"fault {index}: closest {close}, sharpest {angle}: {inputs[index]}")
         if close is not None:
@@ -128,6 +139,9 @@ def main():
     print(f"with atoms closer than {CLOSE} A: {clashing}" +
           (f" (closest {closest_seen:.3f} A)" if closest_seen is not None else ""))
     print(f"with a bond angle under {SHARP:.0f} degrees outside 3- and 4-rings: {sharp}")
+    if drug_like:
+        print(f"drug-like {drug_like}: built {drug_like_built} ({100.0 * drug_like_built / drug_like:.1f} %), "
+              f"with a fault {drug_like_faulty}")
     times.sort()
     print(f"ms per molecule: median {statistics.median(times):.2f}, 95th percentile "
           f"{times[int(0.95 * (len(times) - 1))]:.2f}, worst built at up to 100 heavy atoms {worst[0]:.2f} ({worst[1]})")
