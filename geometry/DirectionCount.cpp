@@ -44,7 +44,7 @@ int directionCount(AtomNode* atom) {
     for (AtomNode* child : atom->children) {
         if (!child) continue;
         const AtomNode* counted = child;
-        if (record.ringSize != 0 && child->state.ringRole == RingRole::Start) {
+        if (record.ringSize != 0 && child->state.ringRole == RingRole::Start && !child->linkedRing) {
             if (const AtomNode* next = firstChild(child)) counted = next;
         }
         count -= multipleLinkDirections(counted->record.linkOrder);

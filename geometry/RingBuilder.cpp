@@ -24,17 +24,10 @@ namespace {
 // The direction tables stop at six, and one or two atoms make no polygon: such sizes
 // (only files can ask for them) build nothing, without a warning.
 constexpr int LargestRing = 6;
+constexpr int LargestLoadedRing = 8;
 constexpr int SmallestRing = 3;
 
 bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
-
-// Link k of a three- or four-ring: the first leaves at half the interior angle, every
-// later one turns by the exterior angle.
-CalVector polygonDirection(int n, bool fromStart) {
-    const float turn = 6.28f / static_cast<float>(n);
-    const float theta = fromStart ? (3.14f - turn) * 0.5f : -turn;
-    return CalVector(std::cos(theta), 0.0f, std::sin(theta));
-}
 
 }  // namespace
 
@@ -42,19 +35,23 @@ bool ringIsFused(AtomNode* atom) {
     if (!atom || atom->record.ringSize == 0) return false;
     AtomNode* start = ringStart(atom);
     if (!start) return false;
-    if (liesOnRing(start->parent)) return true;
+    if (fusedOntoParent(start)) return true;
     for (AtomNode* node = start; node; node = firstChild(node)) {
         for (std::size_t i = 1; i < node->children.size(); ++i)
-            if (liesOnRing(node->children[i])) return true;
+            if (liesOnRing(node->children[i]) && !node->children[i]->linkedRing) return true;
         if (node->state.ringRole == RingRole::Closure) break;
     }
     return false;
 }
 
-AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+namespace {
+
+AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, RingAttach attach,
+                      int largest) {
     if (!scene) return nullptr;
-    if (n > LargestRing || (n > 0 && n < SmallestRing)) return nullptr;
-    if (target && ringIsFused(target)) {
+    if (n > largest || (n > 0 && n < SmallestRing)) return nullptr;
+    const bool linked = attach == RingAttach::Link;
+    if (attach == RingAttach::Fuse && target && ringIsFused(target)) {
         notifyHost(scene, "onWarning", "i", Warning::FusedRing);
         return nullptr;
     }
@@ -64,10 +61,13 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
         return nullptr;
     }
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.
-    const bool fused = target && target->state.ringRole != RingRole::None && liesOnRing(target);
+    const bool fused = !linked && target && target->state.ringRole != RingRole::None && liesOnRing(target);
 
     AtomNode* start = addAtom(scene, target, ElementCode::Carbon, device, true);
     if (!start) return nullptr;
+    // Marked before the ring takes shape: from here on the Start is a substituent of a ring
+    // atom, not a stand-in for one.
+    start->linkedRing = linked && liesOnRing(target) ? 1 : 0;
     start->state.ringRole = RingRole::Start;
     // Sizes of 0 or less give a lone Start, which lies on no ring.
     start->record.ringSize = n > 0 ? n : 0;
@@ -78,7 +78,7 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
         AtomNode* atom = addAtom(scene, previous, ElementCode::Carbon, device, true);
         if (!atom) break;
         CalVector direction;
-        if (n < 5) {
+        if (n < 5 || n > LargestRing) {
             direction = polygonDirection(n, previous == start);
         } else {
             ringDirection(direction, n, i + 1, 2);
@@ -104,4 +104,14 @@ AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevi
     ringConformation(start);
     refreshWorld(scene);
     return start;
+}
+
+}  // namespace
+
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, RingAttach::Fuse, LargestRing);
+}
+
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device) {
+    return buildRingOn(scene, target, n, device, attach, LargestLoadedRing);
 }

@@ -13,5 +13,18 @@ class MoleculeScene;
 // n is 1, 2 or above 6. n of 0 or less builds only the Start.
 AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
 
+// How a ring is built on a ring atom beyond buildRing's one way.
+enum class RingAttach {
+    Fuse,       // as buildRing
+    Link,       // bonded to it by a link of its own, as a ring atom carries a substituent
+    FuseAgain,  // fused even when the target's ring is fused already (systems of three and
+                // more rings read from files; the caller sees that the shared link's far atom
+                // holds no partner yet)
+};
+
+// buildRing attached as asked, and of 3 to 8 atoms: seven- and eight-rings are laid out as
+// flat regular polygons. On a target off any ring every way builds what buildRing builds.
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device);
+
 // True when atom lies on a ring that is already fused to another ring.
 bool ringIsFused(AtomNode* atom);

@@ -15,17 +15,12 @@ namespace {
 constexpr int LonePairKey = -10;
 constexpr int NoKey = -1;
 
-bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
-
-bool fusedOntoRing(const AtomNode* start) { return start && liesOnRing(start->parent); }
+bool fusedOntoRing(const AtomNode* start) { return fusedOntoParent(start); }
 
 // The shared link of a fused ring is held by the other ring: its first node with a partner.
 int sharedLinkOrder(AtomNode* start) {
-    for (AtomNode* node = ringStart(start->parent); node; node = firstChild(node)) {
-        if (node->fusedPartner) return node->record.linkOrder;
-        if (node->state.ringRole == RingRole::Closure) break;
-    }
-    return 0;
+    const AtomNode* holder = sharedLinkNode(start);
+    return holder ? holder->record.linkOrder : 0;
 }
 
 // Positions (1 = Start's first child) of the ring's links above order 1.
@@ -114,6 +109,29 @@ int doubleLinkPattern(AtomNode* start) {
     if (size == 5) return fiveRingKey(start, multipleLinkPositions(start));
     if (size == 6) return sixRingKey(multipleLinkPositions(start));
     return NoKey;
+}
+
+void flattenRing(AtomNode* start) {
+    if (!start) return;
+    const int size = start->record.ringSize;
+    if (size < 3) return;
+    AtomNode* node = firstChild(start);
+    for (int position = 1; node && position <= size; ++position, node = firstChild(node)) {
+        setRingLink(node, polygonDirection(size, position == 1));
+        if (node->state.ringRole == RingRole::Closure) break;
+    }
+}
+
+void mirrorRing(AtomNode* start) {
+    if (!start) return;
+    const int size = start->record.ringSize;
+    AtomNode* node = firstChild(start);
+    for (int position = 1; node && position <= size; ++position, node = firstChild(node)) {
+        CalVector direction = node->state.localOffset;
+        direction.y = -direction.y;
+        setRingLink(node, direction);
+        if (node->state.ringRole == RingRole::Closure) break;
+    }
 }
 
 void ringConformation(AtomNode* start) {

@@ -17,5 +17,13 @@ int doubleLinkPattern(AtomNode* start);
 // Three- and four-rings keep their polygon.
 void ringConformation(AtomNode* start);
 
+// Re-lays the ring that starts at start as a flat regular polygon in the Start's frame, the
+// shape of the rings of a flat (aromatic) system of several fused rings.
+void flattenRing(AtomNode* start);
+
+// The ring that starts at start turned into its mirror image through each atom's ring plane,
+// as the mirrored chair mirrors the chair.
+void mirrorRing(AtomNode* start);
+
 // Lays atom's link along direction with the placed link length, its frame turned onto it.
 void setRingLink(AtomNode* atom, CalVector direction);

@@ -32,6 +32,12 @@ Bend sixRingBend(int k, int mode) {
 
 }  // namespace
 
+CalVector polygonDirection(int n, bool fromStart) {
+    const float turn = 6.28f / static_cast<float>(n);
+    const float theta = fromStart ? (3.14f - turn) * 0.5f : -turn;
+    return CalVector(std::cos(theta), 0.0f, std::sin(theta));
+}
+
 void ringDirection(CalVector& out, int size, int k, int mode) {
     if ((size != 5 && size != 6) || k < 1 || k > size) return;
     const Bend bend = size == 5 ? fiveRingBend(k) : sixRingBend(k, mode);

@@ -71,12 +71,12 @@ void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
     int mode = count;
 
     // A ring built on the parent. A lone Start (ring size 0 or less) is an ordinary substituent.
-    const bool ringOnParent = liesOnRing(atom);
+    const bool ringOnParent = liesOnRing(atom) && !atom->linkedRing;
     const bool startOnParent = ringOnParent && atom->state.ringRole == RingRole::Start;
     if (ringOnParent) {
         mode = InPlaneMode;
         AtomNode* start = ringStart(atom);
-        if (start && liesOnRing(start->parent)) count = 3;
+        if (fusedOntoParent(start)) count = 3;
         AtomNode* next = parent->state.ringRole == RingRole::Last ? ringStart(parent) : firstChild(parent);
         if (next) count = std::min(count, directionCount(next));
     }

@@ -133,10 +133,11 @@ private:
             atoms[i].bondUnits = units[i];
             atoms[i].protons = protons[i];
             // Readers fill an atom up to its usual valence with hydrogens; one that has
-            // fewer bonds (a lone selenium, a radical) says how many it has.
+            // bonds for no usual valence (a lone selenium, a radical, an iodine with two)
+            // says how many it has.
             const int all = units[i] + protons[i];
             const std::vector<int> usual = usualValences(atoms[i].symbol, atoms[i].charge);
-            if (!usual.empty() && std::find(usual.begin(), usual.end(), all) == usual.end() && all < usual.back())
+            if (!usual.empty() && std::find(usual.begin(), usual.end(), all) == usual.end())
                 atoms[i].valence = all == 0 ? 15 : all;
         }
     }

@@ -72,6 +72,32 @@ private:
     long steps_ = 0;
 };
 
+// As the input numbers the atom: a part of a larger input keeps the input's numbers.
+int numberOf(const GraphAtom& atom, std::size_t index) {
+    return atom.number > 0 ? atom.number : static_cast<int>(index) + 1;
+}
+
+// A file that leaves the hydrogens unwritten cannot tell a pyridine nitrogen from a
+// pyrrole one (carbazole's); where no pattern fits, one such nitrogen after the other is
+// tried with the hydrogen of a pyrrole.
+bool withPyrroleHydrogen(MoleculeGraph& graph, const std::vector<bool>& needs, const std::vector<int>& aromaticBonds,
+                         const std::vector<int>& otherUnits) {
+    for (std::size_t i = 0; i < graph.atoms.size(); ++i) {
+        GraphAtom& atom = graph.atoms[i];
+        if (!needs[i] || elementOf(atom) != "N" || atom.charge != 0 || atom.hydrogens != 0 || aromaticBonds[i] != 2 ||
+            otherUnits[i] != 0)
+            continue;
+        std::vector<bool> tried = needs;
+        tried[i] = false;
+        Matching matching(graph, tried);
+        if (!matching.solve()) continue;
+        matching.apply();
+        atom.hydrogens = 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool kekulise(MoleculeGraph& graph, std::string& problem) {
@@ -97,23 +123,26 @@ bool kekulise(MoleculeGraph& graph, std::string& problem) {
         const auto fit = std::find_if(valences.begin(), valences.end(), [&](int v) { return v >= used; });
         if (fit == valences.end()) {
             if (!valences.empty() || !atom.aromatic) continue;
-            problem = "aromatic atom " + std::to_string(i + 1) + " (" + atom.symbol + ") has no aromatic valence";
+            problem =
+                "aromatic atom " + std::to_string(numberOf(atom, i)) + " (" + atom.symbol + ") has no aromatic valence";
             return false;
         }
         const int lacking = *fit - used;
         if (lacking > 1) {
-            problem = "aromatic atom " + std::to_string(i + 1) + " (" + atom.symbol + ") lacks more than one bond";
+            problem =
+                "aromatic atom " + std::to_string(numberOf(atom, i)) + " (" + atom.symbol + ") lacks more than one bond";
             return false;
         }
         needs[i] = lacking == 1;
     }
     if (!any) return true;
     Matching matching(graph, needs);
-    if (!matching.solve()) {
+    if (matching.solve()) {
+        matching.apply();
+    } else if (!withPyrroleHydrogen(graph, needs, aromaticBonds, otherUnits)) {
         problem = "the aromatic rings have no pattern of single and double bonds";
         return false;
     }
-    matching.apply();
     for (GraphBond& bond : graph.bonds) bond.aromatic = false;
     for (GraphAtom& atom : graph.atoms) atom.aromatic = false;
     return true;

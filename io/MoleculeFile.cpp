@@ -36,11 +36,42 @@ int childCount(const AtomNode* node) {
     return count;
 }
 
-void appendRecord(std::vector<unsigned char>& bytes, const AtomNode* node) {
+// Whether the ring of atom is fused to a ring other than the one that starts at except.
+bool fusedElsewhere(AtomNode* atom, const AtomNode* except) {
+    AtomNode* start = ringStart(atom);
+    if (start && start != except && fusedOntoParent(start)) return true;
+    for (AtomNode* node = start; node; node = firstChild(node)) {
+        for (std::size_t i = 1; i < node->children.size(); ++i) {
+            const AtomNode* child = node->children[i];
+            if (child && child != except && child->state.ringRole == RingRole::Start && fusedOntoParent(child))
+                return true;
+        }
+        if (node->state.ringRole == RingRole::Closure) break;
+    }
+    return false;
+}
+
+// Rings built beyond the original ring click say so, for the loader to build them again.
+std::uint8_t ringMark(AtomNode* node) {
+    if (node->state.ringRole != RingRole::Start) return RingMark::Fused;
+    const std::uint8_t large = node->record.ringSize > 6 ? RingMark::Large : 0;
+    if (node->linkedRing) return RingMark::Linked | large;
+    if (fusedOntoParent(node) && (fusedElsewhere(node->parent, node) || fusedElsewhere(node, node)))
+        return RingMark::FusedAgain | large;
+    return RingMark::Fused | large;
+}
+
+RingAttach attachFor(std::uint8_t mark) {
+    if (mark == RingMark::Linked) return RingAttach::Link;
+    return mark == RingMark::FusedAgain ? RingAttach::FuseAgain : RingAttach::Fuse;
+}
+
+void appendRecord(std::vector<unsigned char>& bytes, AtomNode* node) {
     FileNodeRecord r;
     r.atom = node->record;
     r.atom.protonBound = 0;  // restored on loading by adding the proton again
     std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
+    r.atom.reserved0[0] = ringMark(node);
     std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
     r.childCount = childCount(node);
     r.ringRole = static_cast<std::int32_t>(node->state.ringRole);
@@ -50,7 +81,7 @@ void appendRecord(std::vector<unsigned char>& bytes, const AtomNode* node) {
 
 void appendChildRecords(AtomNode* node, void* context) {
     auto& bytes = *static_cast<std::vector<unsigned char>*>(context);
-    for (const AtomNode* child : node->children)
+    for (AtomNode* child : node->children)
         if (child) appendRecord(bytes, child);
 }
 
@@ -76,7 +107,7 @@ public:
         const PlannedNode& planned = plan_.nodes[0];
         const FileNodeRecord& r = plan_.records[planned.record];
         AtomNode* root = planned.make == PlannedNode::Make::Ring
-                             ? buildRing(scene_, nullptr, r.atom.ringSize, hostDevice())
+                             ? buildRingAs(scene_, nullptr, r.atom.ringSize, RingAttach::Fuse, hostDevice())
                              : addAtom(scene_, nullptr, r.atom.element, hostDevice(), false);
         if (!root) {
             refused_ = true;
@@ -110,6 +141,7 @@ public:
             const std::uint8_t protonBound = node->record.protonBound;
             node->record = plan_.records[plan_.nodes[i].record].atom;
             node->record.protonBound = protonBound;
+            node->record.reserved0[0] = 0;  // the ring mark lives on in the node
         }
     }
 
@@ -120,7 +152,7 @@ private:
         AtomNode* target = made_[parent];
         switch (planned.make) {
             case PlannedNode::Make::Ring:
-                made_[child] = buildRing(scene_, target, r.atom.ringSize, hostDevice());
+                made_[child] = buildRingAs(scene_, target, r.atom.ringSize, attachFor(planned.mark), hostDevice());
                 if (made_[child]) takeChain(child);
                 break;
             case PlannedNode::Make::Atom:

@@ -15,7 +15,8 @@ constexpr int MaxChildren = static_cast<int>(MaxLoadedAtoms);
 constexpr int MaxLinkOrder = 4;
 constexpr int MaxCharge = 5;
 
-bool isRingSize(int size) { return size == 0 || (size >= 3 && size <= 6); }
+// Seven- and eight-rings only where their Start says so (RingMark::Large), checked by the walk.
+bool isRingSize(int size) { return size == 0 || (size >= 3 && size <= 8); }
 
 // The ring builder makes carbons, and the element change turns them into these only.
 bool isRingElement(int code) {
@@ -63,9 +64,13 @@ bool hasValidFields(const FileNodeRecord& r, bool root) {
 FileNodeRecord readRecord(const unsigned char* bytes) {
     FileNodeRecord r;
     std::memcpy(&r, bytes, FileRecordSize);
-    // Never meaningful in a file: the reserved bytes, and byte 28, which the loader
-    // restores by adding the proton children again.
+    // Never meaningful in a file: the reserved bytes but a ring Start's mark, and byte 28,
+    // which the loader restores by adding the proton children again.
+    const std::uint8_t mark = r.atom.reserved0[0];
     std::memset(r.atom.reserved0, 0, sizeof r.atom.reserved0);
+    const bool known = (mark & ~(RingMark::HowBuilt | RingMark::Large)) == 0 &&
+                       (mark & RingMark::HowBuilt) != RingMark::HowBuilt;
+    if (r.ringRole == static_cast<std::int32_t>(RingRole::Start) && known) r.atom.reserved0[0] = mark;
     std::memset(r.atom.reserved1, 0, sizeof r.atom.reserved1);
     r.atom.protonBound = 0;
     return r;
@@ -148,8 +153,10 @@ private:
     int addRing(int parent, int record) {
         const FileNodeRecord& r = plan_.records[record];
         const int size = r.atom.ringSize;
+        if (size > 6 && (r.atom.reserved0[0] & RingMark::Large) == 0) return -1;
         const int start = newNode(PlannedNode::Make::Ring, parent, record, RingRole::Start, size);
         if (start < 0) return -1;
+        plan_.nodes[start].mark = r.atom.reserved0[0] & RingMark::HowBuilt;
         int previous = start;
         for (int i = 0; i < size; ++i) {
             const RingRole role = i == size - 2 ? RingRole::Last : i == size - 1 ? RingRole::Closure : RingRole::Member;
@@ -173,11 +180,11 @@ private:
     bool ringIsFused(int node) const {
         const int start = ringStartOf(node);
         if (start < 0) return false;
-        if (liesOnRing(plan_.nodes[start].parent)) return true;
+        if (liesOnRing(plan_.nodes[start].parent) && plan_.nodes[start].mark != RingMark::Linked) return true;
         for (int n = start; n >= 0;) {
             const PlannedNode& p = plan_.nodes[n];
             for (std::size_t i = 1; i < p.children.size(); ++i)
-                if (liesOnRing(p.children[i])) return true;
+                if (liesOnRing(p.children[i]) && plan_.nodes[p.children[i]].mark != RingMark::Linked) return true;
             if (p.role == RingRole::Closure || !p.hasChain) break;
             n = p.children[0];
         }
@@ -197,7 +204,8 @@ private:
                 // A ring's Start becomes the next child; on a ring atom the first child is
                 // the chain continuation, never a ring.
                 if (made != static_cast<std::size_t>(i)) return false;
-                if (liesOnRing(node) && ringIsFused(node)) return false;
+                const std::uint8_t how = r.atom.reserved0[0] & RingMark::HowBuilt;
+                if (liesOnRing(node) && how == RingMark::Fused && ringIsFused(node)) return false;
                 if (addRing(node, record) < 0) return false;
             } else if (role == RingRole::None && r.atom.ringSize == 0) {
                 if (made != static_cast<std::size_t>(i)) return false;

@@ -22,6 +22,17 @@ static_assert(offsetof(FileNodeRecord, ringRole) == 64);
 
 inline constexpr std::size_t FileRecordSize = sizeof(FileNodeRecord);
 
+// How a ring's Start on a ring atom was built, in the first reserved byte of its record (0 in
+// every file of the original form): fused, bonded by a link of its own, or fused onto a ring
+// that is fused already (ring systems of three and more rings read from exchange files).
+namespace RingMark {
+inline constexpr std::uint8_t Fused = 0;
+inline constexpr std::uint8_t Linked = 1;
+inline constexpr std::uint8_t FusedAgain = 2;
+inline constexpr std::uint8_t HowBuilt = 3;  // the bits above
+inline constexpr std::uint8_t Large = 4;     // besides: a ring of 7 or 8 atoms
+}  // namespace RingMark
+
 inline constexpr std::size_t MaxFileRecords = MaxLoadedAtoms;
 inline constexpr int MaxFileDepth = MaxLoadedDepth;
 
@@ -38,11 +49,12 @@ struct PlannedNode {
     RingRole role = RingRole::None;
     int ringSize = 0;
     bool hasChain = false;      // children[0] is the next node of the ring chain
+    std::uint8_t mark = RingMark::Fused;  // of a ring's Start: how it is built on a ring atom (HowBuilt)
     std::vector<int> children;  // indices into MoleculeFilePlan::nodes, in child order
 };
 
 struct MoleculeFilePlan {
-    std::vector<FileNodeRecord> records;  // as read, reserved bytes and byte 28 cleared
+    std::vector<FileNodeRecord> records;  // as read, reserved bytes (but a Start's ring mark) and byte 28 cleared
     std::vector<PlannedNode> nodes;       // nodes[0] is the root
 };
 

@@ -9,6 +9,7 @@ struct GraphAtom {
     int charge = 0;
     int hydrogens = 0;   // attached hydrogens not written as atoms of their own
     bool aromatic = false;
+    int number = 0;      // how the input numbers the atom, from 1; 0: its index + 1
 };
 
 struct GraphBond {

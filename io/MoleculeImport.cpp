@@ -5,11 +5,13 @@
 
 #include "io/FileError.h"
 #include "io/Kekulisation.h"
+#include "io/LargestPart.h"
 #include "io/MolfileReader.h"
 #include "io/SmilesReader.h"
 #include "io/StructureBuilder.h"
 #include "io/StructurePlan.h"
 #include "io/FileDialogs.h"
+#include "model/HostNotifications.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -18,7 +20,12 @@ constexpr char OpenFilter[] = "MDL Molfile(*.mol;*.sdf)\0*.mol;*.sdf\0";
 
 bool build(MoleculeScene* scene, MoleculeGraph& graph, std::string& problem) {
     StructurePlan plan;
-    return kekulise(graph, problem) && planStructure(graph, plan, problem) && replaceWithPlan(scene, plan, problem);
+    std::string leftOut;
+    keepLargestPart(graph, leftOut);
+    if (!kekulise(graph, problem) || !planStructure(graph, plan, problem) || !replaceWithPlan(scene, plan, problem))
+        return false;
+    if (!leftOut.empty()) notifyHost(scene, "onImportPartial", "s", leftOut.c_str());
+    return true;
 }
 
 bool finish(MoleculeScene* scene, bool replaced, const std::string& problem) {

@@ -40,7 +40,12 @@ public:
                 branches_.pop_back();
                 ++at_;
             } else if (c == '.') {
-                return failAt("a dot joins several parts; a molecule must be one piece");
+                // Parts of their own (a salt, a hydrate); the importer keeps the largest.
+                if (previous_ == NoAtom) return failAt("a dot stands before any atom");
+                if (pendingOrder_ != 0) return failAt("a bond stands before a dot");
+                if (!branches_.empty()) return failAt("a dot stands inside a branch");
+                previous_ = NoAtom;
+                ++at_;
             } else if (c == '-' || c == '=' || c == '#' || c == ':' || c == '/' || c == '\\' || c == '$') {
                 if (!bondSymbol(c)) return false;
             } else if (isDigit(c) || c == '%') {

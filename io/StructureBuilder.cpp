@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "geometry/ClashRelief.h"
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
+#include "geometry/RingConformation.h"
+#include "geometry/WorldUpdate.h"
 #include "io/MoleculeFile.h"
 #include "model/AddAtom.h"
 #include "model/AtomNode.h"
@@ -80,7 +83,11 @@ private:
     bool ring(const PlannedRing& ring) {
         const std::size_t n = ring.chain.size();
         AtomNode* target = ring.target < 0 ? nullptr : nodes_[ring.target];
-        AtomNode* start = buildRing(scene_, target, static_cast<int>(n), hostDevice());
+        const int size = static_cast<int>(n);
+        const RingAttach attach = ring.linked                 ? RingAttach::Link
+                                  : ring.ofMany && ring.fused ? RingAttach::FuseAgain
+                                                              : RingAttach::Fuse;
+        AtomNode* start = buildRingAs(scene_, target, size, attach, hostDevice());
         if (!start) return refuse(ring.target < 0 ? ring.chain[0] : ring.target);
         // A fused ring's Start and Last stand for atoms the first ring already made.
         const std::size_t first = ring.fused ? 1 : 0;
@@ -103,7 +110,39 @@ private:
             AtomNode* node = nodeAt(start, k);
             if (!node || !link(node, ring.orders[k - 1], ring.chain[k % n])) return false;
         }
-        return ring.fused || !target || link(start, ring.entryOrder, ring.chain[0]);
+        if (!ring.fused && target && !link(start, ring.entryOrder, ring.chain[0])) return false;
+        // After the link orders, which lay the ring out again by its own pattern.
+        if (ring.flat) {
+            flattenRing(start);
+            refreshWorld(scene_);
+        } else if (ring.ofMany && ring.fused) {
+            closeFusedRing(start, nodes_[ring.chain.back()]);
+        }
+        return true;
+    }
+
+    // How far the fused ring's Last is from the atom it stands for, and its Closure from the
+    // Start.
+    static float gap(AtomNode* start, AtomNode* shared) {
+        std::vector<AtomNode*> chain;
+        for (AtomNode* node = start; node; node = firstChild(node)) {
+            chain.push_back(node);
+            if (node->state.ringRole == RingRole::Closure) break;
+        }
+        if (chain.size() < 3 || !shared) return 0.0f;
+        return (chain[chain.size() - 2]->state.worldPosition - shared->state.worldPosition).length() +
+               (chain.back()->state.worldPosition - start->state.worldPosition).length();
+    }
+
+    // A puckered ring fused onto a ring that is fused itself: its own shape or its mirror
+    // image, whichever closes better onto the shared link.
+    void closeFusedRing(AtomNode* start, AtomNode* shared) {
+        const float own = gap(start, shared);
+        mirrorRing(start);
+        refreshWorld(scene_);
+        if (gap(start, shared) <= own) return;
+        mirrorRing(start);
+        refreshWorld(scene_);
     }
 
     MoleculeScene* scene_;
@@ -128,6 +167,7 @@ bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::strin
     scratch.commit(hostDevice());
     scene->loading = 0;
     optimizeStructure(scene, false);
+    relieveClashes(scene);
     scene->fitFlags = FitFlag::Fit;
     return true;
 }

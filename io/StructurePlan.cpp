@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int MaxCharge = 5;
-constexpr int MinRing = 3, MaxRing = 6;
+constexpr int MinRing = 3, MaxRing = 8;
 
 struct Bond {
     int a, b, order;
@@ -100,12 +100,12 @@ private:
                         std::to_string(MaxLoadedAtoms) + " can be built");
         plan_.atoms.resize(total);
         for (std::size_t i = 0; i < heavy; ++i)
-            plan_.atoms[i].name = "atom " + std::to_string(i + 1) + " (" + graph_.atoms[i].symbol + ")";
+            plan_.atoms[i].name = "atom " + std::to_string(number(i)) + " (" + graph_.atoms[i].symbol + ")";
         for (const GraphBond& bond : graph_.bonds) bonds_.push_back({bond.a, bond.b, bond.order});
         std::size_t next = heavy;
         for (std::size_t i = 0; i < heavy; ++i) {
             for (int h = 0; h < graph_.atoms[i].hydrogens; ++h, ++next) {
-                plan_.atoms[next].name = "a hydrogen of atom " + std::to_string(i + 1);
+                plan_.atoms[next].name = "a hydrogen of atom " + std::to_string(number(i));
                 bonds_.push_back({static_cast<int>(i), static_cast<int>(next), 1});
             }
         }
@@ -121,6 +121,11 @@ private:
             charges_[i] = graph_.atoms[i].charge;
         }
         return true;
+    }
+
+    int number(std::size_t atom) const {
+        const int given = graph_.atoms[atom].number;
+        return given > 0 ? given : static_cast<int>(atom) + 1;
     }
 
     int units(int atom) const {
@@ -205,12 +210,79 @@ private:
         std::vector<int> ringA, ringB;  // atoms in cycle order
         std::vector<int> bonds;
         int sharedX = -1, sharedY = -1;
+        std::vector<std::vector<int>> rings;  // three or more: every ring, atoms in cycle order
     };
+
+    // The shortest cycle through bond k inside the block, atoms in cycle order from bond k's
+    // first atom; empty when there is none.
+    std::vector<int> shortestCycle(const std::vector<int>& block, int k) const {
+        const int from = bonds_[k].b, to = bonds_[k].a;
+        std::vector<int> previous(plan_.atoms.size(), -2);
+        std::vector<int> queue{from};
+        previous[from] = -1;
+        for (std::size_t head = 0; head < queue.size() && previous[to] == -2; ++head) {
+            const int at = queue[head];
+            for (int bond : links_[at]) {
+                if (bond == k || std::find(block.begin(), block.end(), bond) == block.end()) continue;
+                const int next = other(bond, at);
+                if (previous[next] != -2) continue;
+                previous[next] = at;
+                queue.push_back(next);
+            }
+        }
+        std::vector<int> cycle;
+        if (previous[to] == -2) return cycle;
+        for (int at = to; at != -1; at = previous[at]) cycle.push_back(at);
+        return cycle;
+    }
+
+    // An ortho-fused system: every ring shares at most one bond with another, no atom lies
+    // in more than two rings, and the rings that share bonds form a tree.
+    bool fusedRings(const std::vector<int>& block, const std::vector<int>& atoms, std::size_t count,
+                    System& system) {
+        std::vector<std::vector<int>> sorted;
+        for (int k : block) {
+            std::vector<int> cycle = shortestCycle(block, k);
+            std::vector<int> key = cycle;
+            std::sort(key.begin(), key.end());
+            if (cycle.empty() || std::find(sorted.begin(), sorted.end(), key) != sorted.end()) continue;
+            sorted.push_back(key);
+            system.rings.push_back(cycle);
+        }
+        std::vector<int> ringsOf(plan_.atoms.size(), 0);
+        for (const std::vector<int>& ring : sorted)
+            for (int atom : ring) ++ringsOf[atom];
+        for (int atom : atoms)
+            if (ringsOf[atom] > 2)
+                return fail(plan_.atoms[atom].name + " lies in more than two rings: this cannot be built");
+        if (system.rings.size() != count)
+            return fail("the rings at " + plan_.atoms[atoms[0]].name +
+                        " are bridged: only rings fused along one bond can be built");
+        std::size_t edges = 0;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            for (std::size_t j = i + 1; j < sorted.size(); ++j) {
+                std::vector<int> common;
+                std::set_intersection(sorted[i].begin(), sorted[i].end(), sorted[j].begin(), sorted[j].end(),
+                                      std::back_inserter(common));
+                if (common.empty()) continue;
+                if (common.size() != 2 || !bonded(common[0], common[1]))
+                    return fail("the rings at " + plan_.atoms[common[0]].name +
+                                " are bridged: only rings fused along one bond can be built");
+                ++edges;
+            }
+        }
+        if (edges + 1 != count)
+            return fail("the rings at " + plan_.atoms[atoms[0]].name +
+                        " are bridged: only rings fused along one bond can be built");
+        for (const std::vector<int>& ring : system.rings)
+            if (!ringSize(ring.size(), ring[0])) return false;
+        return true;
+    }
 
     bool ringSize(std::size_t size, int atom) {
         if (size >= MinRing && size <= MaxRing) return true;
         return fail("a ring of " + std::to_string(size) + " atoms (at " + plan_.atoms[atom].name +
-                    "): only rings of 3 to 6 atoms can be built");
+                    "): only rings of 3 to 8 atoms can be built");
     }
 
     bool ringSystems() {
@@ -279,8 +351,7 @@ private:
                 for (int atom : atoms)
                     if (degree[atom] > 3)
                         return fail(plan_.atoms[atom].name + " lies in more than two rings: this cannot be built");
-                return fail("a ring system of " + std::to_string(rings) + " rings (at " + plan_.atoms[atoms[0]].name +
-                            "): only single rings and two fused rings can be built");
+                if (!fusedRings(block, atoms, rings, system)) return false;
             }
             systems_.push_back(system);
         }
@@ -291,6 +362,12 @@ private:
         for (int k : links_[a])
             if (other(k, a) == b) return bonds_[k].order;
         return 1;
+    }
+
+    bool bonded(int a, int b) const {
+        for (int k : links_[a])
+            if (other(k, a) == b) return true;
+        return false;
     }
 
     bool inSystemBond(int system, int bond) const {
@@ -333,36 +410,102 @@ private:
         return cycle;
     }
 
+    // The ring fused onto chain along its bond x-y: it stands on the earlier of the shared
+    // atoms in the chain and ends on the other, which follows it (or is the Start when it is
+    // the Last).
+    static PlannedRing fusedOnto(const std::vector<int>& chain, const std::vector<int>& ring, int x, int y) {
+        const auto px = std::find(chain.begin(), chain.end(), x) - chain.begin();
+        const auto py = std::find(chain.begin(), chain.end(), y) - chain.begin();
+        const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(chain.size()) - 1;
+        int t, u;
+        if ((px == 0 && py == last) || (py == 0 && px == last)) {
+            t = chain[last];
+            u = chain[0];
+        } else {
+            t = px < py ? x : y;
+            u = px < py ? y : x;
+        }
+        PlannedRing fused;
+        fused.target = t;
+        fused.fused = true;
+        fused.chain = rotated(ring, t, -1);
+        if (fused.chain.size() > 1 && fused.chain[1] == u) std::reverse(fused.chain.begin() + 1, fused.chain.end());
+        return fused;
+    }
+
+    // Every atom takes a multiple bond, but for at most one that keeps a lone pair for the
+    // ring (the N-H of an indole, a furan's oxygen).
+    bool flatRing(const std::vector<int>& ring) const {
+        int others = 0;
+        for (int atom : ring) {
+            bool multiple = false;
+            for (int k : links_[atom]) multiple = multiple || bonds_[k].order > 1;
+            if (multiple) continue;
+            const std::string& e = elements_[atom];
+            if ((e != "N" && e != "O" && e != "S" && e != "Se") || ++others > 1) return false;
+        }
+        return true;
+    }
+
+    // Three or more rings: the first holds the entry, each further ring is fused onto one
+    // already planned, across the tree of shared bonds.
+    void manyRings(const System& system, PlannedRing first, std::vector<int>& members) {
+        const std::size_t count = system.rings.size();
+        // Of the rings that hold the entry the largest: six-rings fuse onto six-rings exactly,
+        // a five-ring fused onto a six-ring closes better than the other way round.
+        std::size_t start = count;
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::vector<int>& ring = system.rings[r];
+            if (std::find(ring.begin(), ring.end(), first.chain[0]) == ring.end()) continue;
+            if (start == count || ring.size() > system.rings[start].size()) start = r;
+        }
+        std::vector<std::vector<int>> chains(count);
+        first.chain = rotated(system.rings[start], first.chain[0], -1);
+        first.ofMany = true;
+        first.flat = flatRing(first.chain);
+        chains[start] = first.chain;
+        members = first.chain;
+        addRing(first);
+        std::vector<std::size_t> queue{start};
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const std::size_t p = queue[head];
+            for (std::size_t r = 0; r < count; ++r) {
+                if (!chains[r].empty()) continue;
+                std::vector<int> common;
+                for (int atom : system.rings[r])
+                    if (std::find(chains[p].begin(), chains[p].end(), atom) != chains[p].end()) common.push_back(atom);
+                if (common.size() != 2) continue;
+                PlannedRing fused = fusedOnto(chains[p], system.rings[r], common[0], common[1]);
+                fused.ofMany = true;
+                fused.flat = flatRing(fused.chain);
+                chains[r] = fused.chain;
+                for (std::size_t k = 1; k + 1 < fused.chain.size(); ++k) members.push_back(fused.chain[k]);
+                addRing(fused);
+                queue.push_back(r);
+            }
+        }
+    }
+
     bool ringSystem(int index, int entry, int target, int entryOrder) {
         const System& system = systems_[index];
         std::vector<int> ringA = system.ringA, ringB = system.ringB;
         if (!ringB.empty() && std::find(ringA.begin(), ringA.end(), entry) == ringA.end()) std::swap(ringA, ringB);
         PlannedRing first;
         first.target = target;
+        first.linked = target >= 0 && inSystem_[target] >= 0;
         first.entryOrder = entryOrder;
-        first.chain = rotated(ringA, entry, -1);
-        std::vector<int> members = first.chain;
-        addRing(first);
+        std::vector<int> members;
+        if (!system.rings.empty()) {
+            first.chain = {entry};
+            manyRings(system, first, members);
+        } else {
+            first.chain = rotated(ringA, entry, -1);
+            members = first.chain;
+            addRing(first);
+        }
         if (!ringB.empty()) {
-            // The fused ring stands on the earlier of the shared atoms in the first ring's chain
-            // and ends on the other, which follows it (or is the Start when it is the Last).
-            const std::vector<int>& chain = plan_.rings.back().chain;
-            const auto px = std::find(chain.begin(), chain.end(), system.sharedX) - chain.begin();
-            const auto py = std::find(chain.begin(), chain.end(), system.sharedY) - chain.begin();
-            const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(chain.size()) - 1;
-            int t, u;
-            if ((px == 0 && py == last) || (py == 0 && px == last)) {
-                t = chain[last];
-                u = chain[0];
-            } else {
-                t = px < py ? system.sharedX : system.sharedY;
-                u = px < py ? system.sharedY : system.sharedX;
-            }
-            PlannedRing second;
-            second.target = t;
-            second.fused = true;
-            second.chain = rotated(ringB, t, -1);
-            if (second.chain.size() > 1 && second.chain[1] == u) std::reverse(second.chain.begin() + 1, second.chain.end());
+            PlannedRing second =
+                fusedOnto(plan_.rings.back().chain, ringB, system.sharedX, system.sharedY);
             for (std::size_t k = 1; k + 1 < second.chain.size(); ++k) members.push_back(second.chain[k]);
             addRing(second);
         }
@@ -371,9 +514,10 @@ private:
                 if (inSystemBond(index, k)) continue;
                 const int q = other(k, atom);
                 if (atom == entry && q == target) continue;
-                if (inSystem_[q] >= 0)
-                    return fail(plan_.atoms[atom].name + " and " + plan_.atoms[q].name +
-                                " join two rings by a bond: a ring cannot be built on a ring atom without fusing");
+                if (inSystem_[q] >= 0) {
+                    if (!ringSystem(inSystem_[q], q, atom, bonds_[k].order)) return false;
+                    continue;
+                }
                 addStep(q, atom, bonds_[k].order);
                 if (!branch(q, atom)) return false;
             }

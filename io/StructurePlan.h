@@ -16,6 +16,9 @@ struct PlannedAtom {
 struct PlannedRing {
     int target = -1;          // atom the ring is built on; -1: the ring is the root
     bool fused = false;       // built on a ring atom: chain[0] and chain.back() are already there
+    bool linked = false;      // built on a ring atom of another system, bonded to it by a link
+    bool ofMany = false;      // in a system of three or more rings: may fuse onto a fused ring
+    bool flat = false;        // of such a system, and every atom of it flat (sp2 or a lone pair)
     int entryOrder = 1;       // order of the link target - chain[0] (not fused)
     std::vector<int> chain;   // atoms in ring order from the Start
     std::vector<int> orders;  // orders[k - 1]: link k, chain[k - 1] - chain[k]; the last closes
@@ -39,6 +42,6 @@ struct StructurePlan {
 // Plans the whole structure from a Kekulised graph. False, with problem naming the first
 // thing the model cannot hold in words, for: an element outside the table, a charge or
 // valence the table refuses, a ring of fewer than 3 or more than 6 atoms, a bridged or spiro
-// system, more than two rings in one system, a ring bonded directly to another ring, a
-// molecule beyond the loaders' size.
+// system, more than two rings in one system, a molecule beyond the loaders' size. A ring
+// bonded directly to an atom of another ring system is built on it by a link.
 bool planStructure(const MoleculeGraph& graph, StructurePlan& plan, std::string& problem);

@@ -207,6 +207,9 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
         if (element >= 0) {
             if (ringSize == 0) {
                 addLinkedAtom(scene, target, element, device);
+            } else if (EditSettings* settings = editSettings(scene); settings && settings->linkedRings) {
+                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1, device);
+                buildRingAs(scene, target, ringSize, RingAttach::Link, device);
             } else {
                 if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1, device);
                 buildRing(scene, target, ringSize, device);

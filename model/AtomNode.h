@@ -28,4 +28,7 @@ public:
     OwedClouds owedClouds;         // cloud copies not made yet
     // The coarser sphere of drag frames; made by the first one, dropped with the sphere.
     ID3DXMesh* draftSphere = nullptr;
+    // A ring Start bonded to a ring atom by a link of its own: it stands for no atom of its
+    // parent's ring, the rings are not fused.
+    std::uint8_t linkedRing = 0;
 };

@@ -16,4 +16,5 @@ struct EditSettings {
     std::int32_t newLinkOrder = 1;       // 1..3: the link an addition makes
     // 1: the atoms an edit touches get the hydrogens their valence wants.
     std::uint8_t autoHydrogens = 0;
+    std::uint8_t linkedRings = 0;        // 1: a ring on a ring atom is bonded to it, not fused
 };

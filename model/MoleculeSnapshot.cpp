@@ -41,7 +41,7 @@ bool sameNode(const MoleculeSnapshot::Node& a, const MoleculeSnapshot::Node& b) 
            sameBits(a.worldRotation, b.worldRotation) && a.childSlots == b.childSlots &&
            a.fusedPartner == b.fusedPartner && a.nameLabel == b.nameLabel && a.chargeLabel == b.chargeLabel &&
            a.lengthLabel == b.lengthLabel && a.ringRole == b.ringRole && a.valenceOptions == b.valenceOptions &&
-           a.flipped == b.flipped;
+           a.flipped == b.flipped && a.linkedRing == b.linkedRing;
 }
 
 // Pre-order over every child slot, empty ones included. Without recursion, as a chain
@@ -197,6 +197,7 @@ MoleculeSnapshot MoleculeSnapshot::take(const MoleculeScene& scene) {
             node.valenceOptions = static_cast<std::uint8_t>(atom->valenceOptions.size());
             node.fixed = state.fixed;
             node.flipped = atom->flipped;
+            node.linkedRing = atom->linkedRing;
             node.present = 1;
             snapshot.valenceOptions_.insert(snapshot.valenceOptions_.end(), atom->valenceOptions.begin(),
                                             atom->valenceOptions.end());
@@ -259,6 +260,7 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
         atom->chargeLabel = node.chargeLabel;
         atom->lengthLabel = node.lengthLabel;
         atom->flipped = node.flipped;
+        atom->linkedRing = node.linkedRing;
         atom->valenceOptions.assign(valenceOptions_.begin() + static_cast<std::ptrdiff_t>(option),
                                     valenceOptions_.begin() + static_cast<std::ptrdiff_t>(option + node.valenceOptions));
         option += node.valenceOptions;

@@ -39,6 +39,7 @@ public:
         std::uint8_t valenceOptions;  // how many of the snapshot's options are this node's
         std::uint8_t fixed;
         std::uint8_t flipped;
+        std::uint8_t linkedRing;
         std::uint8_t present;  // 0 for an empty child slot
     };
 

@@ -80,7 +80,7 @@ void testAtom(AtomNode* node, void* context) {
 bool onFusedRing(const AtomNode* node) {
     const AtomNode* start = node;
     while (start && start->state.ringRole != RingRole::Start) start = start->parent;
-    return start && start->parent && start->parent->record.ringSize != 0;
+    return fusedOntoParent(start);
 }
 
 bool collinear(const CalVector& a, const CalVector& b, const CalVector& c) {

@@ -78,6 +78,26 @@ int closureOrder(AtomNode* node) {
     return closure ? closure->record.linkOrder : 0;
 }
 
+bool fusedOntoParent(const AtomNode* start) {
+    return start && start->parent && start->parent->record.ringSize != 0 && !start->linkedRing;
+}
+
+AtomNode* sharedLinkNode(AtomNode* start) {
+    if (!start || !start->parent) return nullptr;
+    AtomNode* last = start;
+    while (last && last->state.ringRole != RingRole::Last && last->state.ringRole != RingRole::Closure)
+        last = firstChild(last);
+    AtomNode* first = nullptr;
+    for (AtomNode* node = ringStart(start->parent); node; node = firstChild(node)) {
+        if (node->fusedPartner) {
+            if (node->fusedPartner == last) return node;
+            if (!first) first = node;
+        }
+        if (node->state.ringRole == RingRole::Closure) break;
+    }
+    return first;
+}
+
 bool isIndependentAtom(const AtomNode* node) {
     switch (node->state.ringRole) {
         case RingRole::Closure:
@@ -86,7 +106,7 @@ bool isIndependentAtom(const AtomNode* node) {
         case RingRole::Last: {
             const AtomNode* start = node;
             while (start && start->state.ringRole != RingRole::Start) start = start->parent;
-            return !(start && start->parent && start->parent->record.ringSize != 0);
+            return !fusedOntoParent(start);
         }
         default:
             // Ring membership is the role, not ringSize: None, Member, and values no ring

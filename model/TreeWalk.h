@@ -36,6 +36,15 @@ AtomNode* ringClosure(AtomNode* node);
 // linkOrder of ringClosure(node): the ring-closing link; 0 when the chain is broken.
 int closureOrder(AtomNode* node);
 
+// True when start (a ring Start) stands on an atom of its parent's ring: the parent lies on
+// a ring and the ring is not bonded to it by a link of its own.
+bool fusedOntoParent(const AtomNode* start);
+
+// For a ring fused onto another (fusedOntoParent), the node of that other ring holding the
+// shared link: along first children from its Start, the one whose fused partner is this
+// ring's Last, else the first with a partner at all; null when none has one.
+AtomNode* sharedLinkNode(AtomNode* start);
+
 // False for a Closure, and for the Start and Last of a ring fused onto another ring
 // (those stand for atoms of the other ring); true otherwise.
 bool isIndependentAtom(const AtomNode* node);

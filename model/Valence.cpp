@@ -77,7 +77,7 @@ int remainingCapacity(AtomNode* node) {
         node = next;
     }
     AtomNode* counted = node;
-    if (hasRole(node, RingRole::Start) && node->parent && node->parent->record.ringSize != 0) counted = node->parent;
+    if (hasRole(node, RingRole::Start) && fusedOntoParent(node)) counted = node->parent;
     if (!node->valenceOptions.empty()) return node->valenceOptions.back().capacity;
     return maximumValence(counted->record) - bondCount(counted);
 }

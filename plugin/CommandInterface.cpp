@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "geometry/ClashRelief.h"
 #include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
 #include "io/MoleculeFile.h"
@@ -233,6 +234,19 @@ const Command kCommands[] = {
     {"getcharges", false, [](CommandContext& c) { chargesCommand(c.plugin, c.argument.str()); }},
     {"chargelabels", false, [](CommandContext& c) { chargeLabelsCommand(c.plugin, c.argument.str()); }},
     {"dragdraft", false, setDragDrafts},
+    {"relieve", false, [](CommandContext& c) {
+         if (!c.scene.root) return;
+         relieveClashes(&c.scene);
+         clearHighlights(&c.scene);
+     }},
+    {"linkrings", false, [](CommandContext& c) {
+         const std::string value = c.arg();
+         if (value != "0" && value != "1") {
+             notifyHost(&c.scene, "onRefused", "ss", "linkrings", "the argument must be 0 or 1");
+             return;
+         }
+         c.settings().linkedRings = value == "1" ? 1 : 0;
+     }},
 };
 
 }  // namespace

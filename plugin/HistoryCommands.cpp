@@ -16,6 +16,7 @@ const char* const kEditCommands[] = {
     "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
     "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
     "setpluscharge", "loadxml",      "setxml",       "setsmiles", "addhydrogens", "removehydrogens",
+    "relieve",
 };
 
 bool isEdit(const char* command) {
@@ -24,9 +25,10 @@ bool isEdit(const char* command) {
     return false;
 }
 
-// A ring's closing node is no atom of its own.
+// A ring's closing node is no atom of its own, nor are the two nodes of a fused ring that
+// stand for atoms of the ring it is fused onto.
 void countAtom(AtomNode* node, void* count) {
-    if (node->state.ringRole != RingRole::Closure) ++*static_cast<int*>(count);
+    if (isIndependentAtom(node)) ++*static_cast<int*>(count);
 }
 
 void notifyHistory(PluginObject& plugin) {

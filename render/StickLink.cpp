@@ -33,9 +33,7 @@ D3DMATERIAL8 linkMaterial(const D3DMATERIAL8& base, int linkFlags) {
     return m;
 }
 
-bool fusedRingStart(const AtomNode* start) {
-    return start && start->parent && start->parent->record.ringSize != 0;
-}
+bool fusedRingStart(const AtomNode* start) { return fusedOntoParent(start); }
 
 // A Closure stands at its ring's Start; the Last of a fused ring stands for the successor
 // on the ring it is fused onto.
@@ -57,7 +55,7 @@ const AtomNode* representedAtom(AtomNode* node) {
 bool drawnFromOtherRing(AtomNode* atom) {
     switch (atom->state.ringRole) {
         case RingRole::Start:
-            return atom->parent->record.ringSize != 0;
+            return fusedOntoParent(atom);
         case RingRole::Closure:
             return fusedRingStart(ringStart(atom));
         default:

@@ -16,17 +16,7 @@
 
 namespace {
 
-bool fusedRingStart(const AtomNode* start) {
-    return start && start->parent && start->parent->record.ringSize != 0;
-}
-
-// Following first children from the ring Start of `onRing`, the first node that has a
-// fused partner; null when there is none.
-AtomNode* firstFusedNode(AtomNode* onRing) {
-    for (AtomNode* node = ringStart(onRing); node; node = firstChild(node))
-        if (node->fusedPartner) return node;
-    return nullptr;
-}
+bool fusedRingStart(const AtomNode* start) { return fusedOntoParent(start); }
 
 void storeEffectKind(AtomNode* atom, void*) {
     atom->record.effectStyle = EffectKind(atom);
@@ -111,7 +101,7 @@ bool inMultipleLink(AtomNode* n) {
         } else if (n->state.ringRole == RingRole::Last) {
             AtomNode* start = ringStart(n);
             if (fusedRingStart(start)) {
-                const AtomNode* fused = firstFusedNode(start->parent);
+                const AtomNode* fused = sharedLinkNode(start);
                 if (fused == nullptr) return false;
                 order = fused->record.linkOrder;
             }
@@ -131,7 +121,7 @@ int EffectKind(AtomNode* a) {
 
     int k = a->record.linkOrder;
     if (closure && fusedRingStart(start)) {
-        if (const AtomNode* fused = firstFusedNode(start->parent)) k = fused->record.linkOrder;
+        if (const AtomNode* fused = sharedLinkNode(start)) k = fused->record.linkOrder;
     }
 
     if (k <= 1) {

@@ -40,7 +40,7 @@ D3DCOLOR argb(const D3DCOLORVALUE& c) {
 bool fromOtherRing(AtomNode* atom) {
     if (atom->state.ringRole != RingRole::Last) return false;
     const AtomNode* start = ringStart(atom);
-    return start && start->parent && start->parent->record.ringSize != 0;
+    return fusedOntoParent(start);
 }
 
 // Depth, 1/w and texture coordinates are fixed: the lines keep the far-to-near order of

@@ -8,8 +8,9 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   # the fuzz targets: clang and its libFuzzer runtime
   clang libclang-rt-dev
-  # the SMILES corpus test reads the exports back with RDKit; the import benchmark's peers
-  python3-rdkit openbabel
+  # the SMILES corpus test reads the exports back with RDKit, the real molecule sets of
+  # rdkit-data feed the import survey and the ring corpus; the import benchmark's peers
+  python3-rdkit rdkit-data openbabel
   # the window, and its tests on a private X server (real X events, screenshots)
   qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick
   # the include-direction check

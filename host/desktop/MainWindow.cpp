@@ -543,6 +543,9 @@ void MainWindow::onEvent(const QString& line) {
     }
     if (update.historyChanged) refreshHistory();
     if (update.selectionChanged) refreshSelection();
+    // The tree holds one molecule: an import of several parts says which it left out.
+    if (update.leftOut)
+        statusBar()->showMessage(tr("Imported: %1").arg(QString::fromStdString(*update.leftOut)), kWarningMs);
 }
 
 void MainWindow::refreshSelection() {

@@ -37,6 +37,10 @@ MoleculeState::Update MoleculeState::feed(const std::string& line) {
             charge_ = sign == 1 ? Charge::Negative : sign == 2 ? Charge::Positive : Charge::Neutral;
             update.selectionChanged = true;
         }
+    } else if (name == "onImportPartial") {
+        std::string words;
+        std::getline(in >> std::ws, words);
+        if (!words.empty()) update.leftOut = words;
     } else if (name == "noselected") {
         clearSelection();
         update.selectionChanged = true;

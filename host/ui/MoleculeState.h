@@ -16,6 +16,7 @@ public:
         std::optional<int> warning;     // an edit was refused
         bool selectionChanged = false;  // link order or charge of the selection changed
         bool historyChanged = false;    // an "onHistory" came: steps, atoms, the modified mark
+        std::optional<std::string> leftOut;  // an import built the largest part: what it left out
     };
 
     Update feed(const std::string& line);

@@ -4,13 +4,16 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PluginFixture.h"
 #include "engine/Engine.h"
+#include "geometry/CalVector.h"
 #include "io/Kekulisation.h"
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
@@ -98,7 +101,6 @@ TEST(SmilesReader, MalformedTextIsRefusedWithItsFaultInWords) {
         {"C1CC=1C1", "not closed"},
         {"C=1CC-1", "two different orders"},
         {"C1C1", "bonded twice"},
-        {"CC.C", "dot"},
         {"C$C", "quadruple"},
         {"*", "wildcard"},
         {"Cx", "'x'"},
@@ -141,7 +143,9 @@ TEST(SmilesReader, AtomsChargesHydrogensAndWhatIsDropped) {
     EXPECT_EQ(graph.bonds.size(), 6u);
     EXPECT_EQ(graph.bonds[4].order, 2);
 
-    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem) == false);
+    ASSERT_TRUE(readSmiles("[Fe+++].[O--]", graph, problem));  // two parts: the importer picks
+    EXPECT_EQ(graph.atoms.size(), 2u);
+    EXPECT_TRUE(graph.bonds.empty());
     ASSERT_TRUE(readSmiles("[O--]", graph, problem));
     EXPECT_EQ(graph.atoms[0].charge, -2);
     ASSERT_TRUE(readSmiles("C%10CC%10", graph, problem));
@@ -276,17 +280,15 @@ TEST_F(Exchange, RefusalLeavesTheMoleculeAsItWasAndNamesTheProblem) {
     const std::string before = molecule();
     const std::size_t nodes = nodesOf(scene()).size();
     const Bad cases[] = {
-        {"C1CCCCCC1", "ring of 7 atoms"},
+        {"C1CCCCCCCC1", "ring of 9 atoms (at atom 1 (C)): only rings of 3 to 8 atoms"},
         {"C12(CC1)CC2", "spiro"},
         {"C1CC2CCC1C2", "bridged"},
-        {"c1ccc2cc3ccccc3cc2c1", "3 rings"},
-        {"C12C3C1C23", "3 rings"},
-        {"c1ccccc1-c1ccccc1", "ring atom"},
+        {"C12C3C1C23", "atom 3 (C) lies in more than two rings"},
         {"[Xe]", "element Xe"},
         {"C(C)(C)(C)(C)C", "valence 5 of atom 1 (C)"},
         {"F(C)C", "valence 2 of atom 1 (F)"},
         {"[C+6]", "beyond -5..+5"},
-        {"CC.O", "dot"},
+        {".C", "dot stands before"},
         {"C1CC", "not closed"},
         {"c1cccc1", "aromatic"},
     };
@@ -341,6 +343,142 @@ TEST_F(Exchange, AReplacementSendsTheUsualEvents) {
     EXPECT_EQ(std::count(events().begin(), events().end(), "onAtomAdded 0 7"), 1);
     EXPECT_EQ(scene()->loading, 0);
     EXPECT_EQ(codes().size(), 6u);  // C, O and four hydrogens
+}
+
+// Salts, hydrates and solvents: the largest part is built, the others are named, numbered
+// as the input numbers its atoms, in one event after the build's own.
+TEST_F(Exchange, SeveralPartsBuildTheLargestAndNameTheOthers) {
+    struct Case {
+        const char* smiles;
+        std::size_t atoms;  // of the part built, hydrogens included
+        const char* words;
+    };
+    const Case cases[] = {
+        {"[Na+].[O-]C(=O)c1ccccc1", 14, "built the largest of 2 parts; left out Na+ (atom 1)"},
+        {"CCO.O.O", 9, "built the largest of 3 parts; left out H2O (atom 4), H2O (atom 5)"},
+        {"Cl.CN", 7, "built the largest of 2 parts; left out ClH (atom 1)"},
+        {"OC(=O)C(O)=O.CCN(CC)CC", 22, "built the largest of 2 parts; left out C2H2O4 (atoms 1 to 6)"},
+    };
+    for (const Case& c : cases) {
+        events().clear();
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << (events().empty() ? "" : events().back());
+        EXPECT_EQ(codes().size(), c.atoms) << c.smiles;
+        ASSERT_FALSE(events().empty());
+        EXPECT_EQ(events().back(), std::string("onImportPartial ") + c.words) << c.smiles;
+        EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0) << c.smiles;
+    }
+    // A refusal in the part kept names its atom as the input numbers it; nothing is built.
+    const std::string before = molecule();
+    events().clear();
+    EXPECT_FALSE(importSmiles(scene(), "O.C[Pt]C"));
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_TRUE(has(events()[1], "atom 3 (Pt)")) << events()[1];
+    EXPECT_EQ(molecule(), before);
+    // A molfile with two parts likewise: the ethanol's oxygen stands alone here.
+    std::string twoParts = Ethanol;
+    twoParts.replace(twoParts.find("  3  2  0"), 9, "  3  1  0");
+    twoParts.erase(twoParts.find("  2  3  1  0\n"), 13);
+    events().clear();
+    ASSERT_TRUE(importMolfileText(scene(), twoParts)) << events().back();
+    EXPECT_EQ(codes().size(), 8u);  // ethane
+    EXPECT_EQ(events().back(), "onImportPartial built the largest of 2 parts; left out HO- (atom 3)");
+}
+
+// 0.7 A in the model's units, where a C-C link of 1.54 A measures 9.6.
+constexpr float NearestApart = 0.7f * 9.6f / 1.54f;
+
+// A ring bonded to an atom of another ring is hung on it by a link: biphenyl is twelve
+// carbons and ten hydrogens, each carbon with its own place.
+TEST_F(Exchange, RingsBondedToRingAtomsAreBuiltByALink) {
+    struct Case {
+        const char* smiles;
+        std::size_t atoms;
+    };
+    for (const Case& c : {Case{"c1ccccc1-c1ccccc1", 22}, Case{"C1CCC(CC1)C1CCCCC1", 34}, Case{"C1CC1C1CC1", 16},
+                          Case{"c1ccc(cc1)-c1ccc(cc1)-c1ccccc1", 32}, Case{"c1ccc2ccccc2c1-c1ccncc1", 27}}) {
+        events().clear();
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << events().back();
+        EXPECT_EQ(codes().size(), c.atoms) << c.smiles;
+        std::vector<CalVector> places;
+        for (AtomNode* node : nodesOf(scene()))
+            if (isIndependentAtom(node)) places.push_back(node->state.worldPosition);
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_GT((places[i] - places[j]).length(), NearestApart) << c.smiles << ": atoms " << i << " and " << j;
+    }
+}
+
+// What the importer builds beyond the ring click (rings hung by a link, systems of three and
+// more fused rings) comes back from the molecule file as the same molecule: the same atoms
+// and bonds, no ring fused that was hung, none refused.
+TEST_F(Exchange, RingsOnRingsAndLargeSystemsComeBackFromTheMoleculeFile) {
+    // Atoms and bonds of the export, without the coordinates, which the loader lays out anew.
+    const auto topology = [&] {
+        std::string text;
+        if (!molfileText(scene(), "t", text)) return std::string("(empty)");
+        std::istringstream in(text);
+        std::string line, out;
+        for (int k = 0; std::getline(in, line); ++k)
+            if (k >= 3) out += line.size() > 30 && line[5] == '.' ? line.substr(30) + "\n" : line + "\n";
+        return out;
+    };
+    for (const char* smiles : {"c1ccccc1-c1ccccc1", "C1CCC(CC1)c1ccc(cc1)-c1ccncc1", "c1ccc2cc3ccccc3cc2c1",
+                               "CC12CCC3C(CCC4CC(O)CCC34C)C1CCC2O", "c1ccc2c(c1)ccc1ccccc12"}) {
+        ASSERT_TRUE(importSmiles(scene(), smiles)) << smiles;
+        const std::string before = topology();
+        const std::string path = (folder / "rings.ovx").string();
+        vireo::Engine::instance().dialogs().queueAnswer(path);
+        plugin.command(u"savelib");
+        ASSERT_TRUE(importSmiles(scene(), "C"));
+        events().clear();
+        vireo::Engine::instance().dialogs().queueAnswer(path);
+        plugin.command(u"loadlib");
+        EXPECT_EQ(std::count(events().begin(), events().end(), "onWarning 6"), 0) << smiles;
+        EXPECT_EQ(topology(), before) << smiles;
+    }
+}
+
+// Ring systems of three and more rings, each fused along one bond: the flat (aromatic) ones
+// lie in one plane, the saturated ones keep their puckers; rings that share more, or atoms in
+// three rings, are refused naming an atom.
+TEST_F(Exchange, SystemsOfThreeAndMoreRingsAreFlatWhenAromaticAndPuckeredWhenSaturated) {
+    struct Case {
+        const char* smiles;
+        bool flat;
+    };
+    for (const Case& c : {Case{"c1ccc2cc3ccccc3cc2c1", true}, Case{"c1ccc2c(c1)ccc1ccccc12", true},
+                          Case{"c1ccc2cc3cc4ccccc4cc3cc2c1", true}, Case{"c1ccc2c(c1)[nH]c1ccccc12", true},
+                          Case{"C1CCC2C(C1)CCC1CCCCC12", false}, Case{"C1CCC2CC3CCCCC3CC2C1", false}}) {
+        ASSERT_TRUE(importSmiles(scene(), c.smiles)) << c.smiles << ": " << events().back();
+        std::vector<CalVector> heavy;
+        for (AtomNode* node : nodesOf(scene()))
+            if (isIndependentAtom(node) && node->record.element != 0) heavy.push_back(node->state.worldPosition);
+        // Heights above the plane of the three atoms furthest apart along the first axis.
+        const CalVector a = heavy[0], b = heavy[heavy.size() / 2], d = heavy.back();
+        CalVector normal = (b - a).getNormal(d - a);
+        float highest = 0.0f;
+        for (const CalVector& p : heavy) {
+            const CalVector r = p - a;
+            highest = std::max(highest, std::fabs(r.x * normal.x + r.y * normal.y + r.z * normal.z));
+        }
+        if (c.flat) {
+            EXPECT_LT(highest, 0.6f) << c.smiles;  // against links of 9.6
+        } else {
+            EXPECT_GT(highest, 2.0f) << c.smiles;
+        }
+    }
+    struct Refused {
+        const char* smiles;
+        const char* words;
+    };
+    for (const Refused& r : {Refused{"c1cc2ccc3cccc4ccc(c1)c2c34", "lies in more than two rings"},
+                             Refused{"C1CC2CCC1C2", "are bridged"}, Refused{"C1CC2(C1)CCC2", "spiro"}}) {
+        events().clear();
+        EXPECT_FALSE(importSmiles(scene(), r.smiles)) << r.smiles;
+        ASSERT_EQ(events().size(), 2u) << r.smiles;
+        EXPECT_TRUE(has(events()[1], r.words)) << events()[1];
+        EXPECT_TRUE(has(events()[1], "atom ")) << events()[1];
+    }
 }
 
 TEST_F(Exchange, SetsmilesKeepsTheCaseOfItsArgument) {

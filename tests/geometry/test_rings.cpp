@@ -643,3 +643,69 @@ TEST(RingDirection, OnlyFiveAndSixRingLinksGetADirection) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Rings bonded to a ring atom by a link of their own
+
+// With the setting on, the pending ring hangs on the ring atom like a substituent: its Start
+// is an atom of its own one link away in the ring atom's outside bisector, nothing is fused,
+// and both rings keep their own shape.
+TEST(LinkedRings, ARingOnARingAtomIsBondedByALinkInsteadOfFused) {
+    for (int size : {3, 4, 5, 6}) {
+        SCOPED_TRACE(size);
+        RingScene s;
+        AtomNode* host = s.ring(6);
+        s.setRingLinks(host, {1, 3, 5}, 2);
+        const std::vector<AtomNode*> hostAtoms = ringAtoms(host);
+        AtomNode* target = hostAtoms[2];
+        s.settings().linkedRings = 1;
+        AtomNode* start = s.ring(size, target);
+        ASSERT_NE(start, nullptr);
+        const std::vector<AtomNode*> atoms = ringAtoms(start);
+        ASSERT_EQ(atoms.size(), static_cast<std::size_t>(size));
+
+        EXPECT_EQ(start->linkedRing, 1);
+        for (AtomNode* a : hostAtoms) EXPECT_EQ(a->fusedPartner, nullptr);
+        EXPECT_TRUE(isIndependentAtom(start));
+        EXPECT_TRUE(isIndependentAtom(atoms.back()));
+        EXPECT_FALSE(ringIsFused(start));
+        EXPECT_FALSE(ringIsFused(target));
+        EXPECT_EQ(nodeCount(s.scene()), 7 + size + 1);
+
+        // One link away, in the plane of the flat host ring, bisecting its outside angle.
+        EXPECT_NEAR(distance(start, target), CarbonCarbon, 0.5);
+        EXPECT_NEAR(angleAt(start, target, hostAtoms[1]), angleAt(start, target, hostAtoms[3]), 1.0);
+        EXPECT_NEAR(heightAbove(hostAtoms[0], planeNormal(hostAtoms[0], hostAtoms[2], hostAtoms[4]), start), 0.0, 0.1);
+        // The linked ring closes and keeps its links, and no atom of it comes near the host.
+        EXPECT_LT(distance(chainNode(start, static_cast<std::size_t>(size)), start), 0.1);
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            EXPECT_NEAR(distance(atoms[i], atoms[(i + 1) % atoms.size()]), CarbonCarbon, 0.8);
+        for (AtomNode* a : atoms)
+            for (AtomNode* h : hostAtoms)
+                if (!(a == start && h == target)) {
+                    EXPECT_GT(distance(a, h), 0.9 * CarbonCarbon);
+                }
+    }
+}
+
+// The setting changes only rings on ring atoms; with it off the ring fuses as it always did,
+// and a ring hung by a link leaves its host ring free to take a fused ring.
+TEST(LinkedRings, TheDefaultStillFusesAndALinkedRingLeavesItsHostFree) {
+    RingScene s;
+    AtomNode* host = s.ring(6);
+    s.settings().linkedRings = 1;
+    AtomNode* linked = s.ring(6, chainNode(host, 2));
+    ASSERT_NE(linked, nullptr);
+    s.settings().linkedRings = 0;
+    AtomNode* fused = s.ring(6, chainNode(host, 4));
+    ASSERT_NE(fused, nullptr);
+    EXPECT_EQ(fused->linkedRing, 0);
+    EXPECT_FALSE(isIndependentAtom(fused));
+    EXPECT_LT(distance(fused, chainNode(host, 4)), 1e-3);
+    EXPECT_TRUE(ringIsFused(host));
+    // A ring on the linked ring fuses onto it: it is a ring of its own.
+    AtomNode* onLinked = s.ring(5, chainNode(linked, 3));
+    ASSERT_NE(onLinked, nullptr);
+    EXPECT_FALSE(isIndependentAtom(onLinked));
+    EXPECT_EQ(std::count(s.events().begin(), s.events().end(), "onWarning 1"), 0);
+}

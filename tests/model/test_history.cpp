@@ -442,6 +442,53 @@ TEST_F(History, TheHistoryEventFollowsTheGate) {
     EXPECT_EQ(historyEvents(), (std::vector<std::string>{"onHistory 3 1 3", "onHistory 4 0 6"}));
 }
 
+// Atoms only: a fused ring's two nodes on the shared link are the atoms of the ring it is
+// fused onto, counted once.
+TEST_F(History, FusedRingsCountEachSharedAtomOnce) {
+    cmd("cycle6");
+    cmd("addatom", "-1:5");
+    cmd("cycle6");
+    cmd("addatom", "2:5");
+    cmd("gethistory");
+    EXPECT_EQ(historyEvents().back(), "onHistory 2 0 10");  // two fused six-rings: ten carbons
+    struct Case {
+        const char* smiles;
+        int atoms;
+    };
+    for (const Case& c : {Case{"c1ccc2ccccc2c1", 18}, Case{"C1CCc2ccccc21", 19}, Case{"c1ccc2[nH]ccc2c1", 16}}) {
+        engine().events().clearLines();
+        cmd("setsmiles", c.smiles);
+        ASSERT_FALSE(historyEvents().empty()) << c.smiles;
+        EXPECT_EQ(historyEvents().back().substr(historyEvents().back().rfind(' ') + 1), std::to_string(c.atoms))
+            << c.smiles;
+    }
+}
+
+// "linkrings 1" makes a ring on a ring atom hang on it by a link: the same clicks as above
+// give twelve carbons, and undo takes the ring away whole. Other arguments are refused.
+TEST_F(History, LinkringsHangsTheNextRingsByALink) {
+    cmd("cycle6");
+    cmd("addatom", "-1:5");
+    cmd("linkrings", "1");
+    cmd("cycle6");
+    cmd("addatom", "2:5");
+    cmd("gethistory");
+    EXPECT_EQ(historyEvents().back(), "onHistory 2 0 12");
+    cmd("undo");
+    EXPECT_EQ(historyEvents().back(), "onHistory 1 1 6");
+    engine().events().clearLines();
+    cmd("linkrings", "2");
+    cmd("linkrings", "");
+    EXPECT_EQ(engine().events().lines(), (std::vector<std::string>{"onRefused linkrings the argument must be 0 or 1",
+                                                                   "onRefused linkrings the argument must be 0 or 1"}));
+    cmd("linkrings", "0");
+    cmd("redo");
+    cmd("cycle6");
+    cmd("addatom", "8:5");
+    cmd("gethistory");
+    EXPECT_EQ(historyEvents().back(), "onHistory 3 0 16");  // fused onto the linked ring
+}
+
 TEST_F(History, AnUndoThatClearsTheSelectionSaysSo) {
     cmd("addatom", "-1:5");
     cmd("addatom", "0:5");

@@ -91,6 +91,13 @@ TEST(MoleculeState, ReadsChangesWarningsAndSelectionFromEvents) {
     // Out of range or malformed: nothing taken.
     EXPECT_FALSE(s.feed("selectlink 7.00").selectionChanged);
     EXPECT_FALSE(s.feed("onWarning").warning.has_value());
+    // An import of several parts: the words of what was left out, for the status bar.
+    const auto partial = s.feed("onImportPartial built the largest of 2 parts; left out Na+ (atom 1)");
+    ASSERT_TRUE(partial.leftOut.has_value());
+    EXPECT_EQ(*partial.leftOut, "built the largest of 2 parts; left out Na+ (atom 1)");
+    EXPECT_FALSE(partial.changed);
+    EXPECT_FALSE(s.feed("onImportPartial").leftOut.has_value());
+    EXPECT_FALSE(s.feed("onImportError a ring").leftOut.has_value());
 }
 
 // The modified mark along the history: each row is an "onHistory" line, whether the window's
