@@ -778,15 +778,15 @@ private slots:
         QCOMPARE(window_->atomCount(), 8);
         QVERIFY(window_->isWindowModified());
         answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
-        QVERIFY(!window_->fromSmiles(QStringLiteral("C1CCCCCC1")));
+        QVERIFY(!window_->fromSmiles(QStringLiteral("C1CCCCCCCC1")));
         QCOMPARE(window_->atomCount(), 8);
-        QVERIFY2(window_->statusBar()->currentMessage().contains("C1CCCCCC1: a ring of 7 atoms"),
+        QVERIFY2(window_->statusBar()->currentMessage().contains("C1CCCCCCCC1: a ring of 9 atoms"),
                  qPrintable(window_->statusBar()->currentMessage()));
         // Asked for: the last strings come first.
         answers_->texts = {QStringLiteral("c1ccccc1")};
         answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
         window_->action("actionFromSmiles")->trigger();
-        QCOMPARE(answers_->lastHistory.mid(0, 2), (QStringList{"C1CCCCCC1", "CC(=O)O"}));
+        QCOMPARE(answers_->lastHistory.mid(0, 2), (QStringList{"C1CCCCCCCC1", "CC(=O)O"}));
         QCOMPARE(window_->atomCount(), 12);
         QCOMPARE(window_->recentSmiles().first(), QStringLiteral("c1ccccc1"));
 
@@ -811,16 +811,16 @@ private slots:
             QVERIFY(window_->currentFile().isEmpty());  // Save asks for an Orvex file
         }
         // The importer's reason, with the file's name.
-        const QString sevenRing = folder_.filePath("seven.mol");
+        const QString nineRing = folder_.filePath("nine.mol");
         {
-            QByteArray text = "cycloheptane\n  by hand\n\n  7  7  0  0  0  0  0  0  0  0999 V2000\n";
-            for (int i = 0; i < 7; ++i) text += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
-            for (int i = 1; i <= 7; ++i) text += QByteArray::number(i).rightJustified(3, ' ') + QByteArray::number(i % 7 + 1).rightJustified(3, ' ') + "  1  0\n";
-            writeFile(sevenRing, text + "M  END\n");
+            QByteArray text = "cyclononane\n  by hand\n\n  9  9  0  0  0  0  0  0  0  0999 V2000\n";
+            for (int i = 0; i < 9; ++i) text += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+            for (int i = 1; i <= 9; ++i) text += QByteArray::number(i).rightJustified(3, ' ') + QByteArray::number(i % 9 + 1).rightJustified(3, ' ') + "  1  0\n";
+            writeFile(nineRing, text + "M  END\n");
         }
         answers_->unsaved = {DialogAnswerer::Unsaved::Discard};
-        QVERIFY(!window_->openFile(sevenRing));
-        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Cannot open " + sevenRing + ": a ring of 7 atoms"),
+        QVERIFY(!window_->openFile(nineRing));
+        QVERIFY2(window_->statusBar()->currentMessage().startsWith("Cannot open " + nineRing + ": a ring of 9 atoms"),
                  qPrintable(window_->statusBar()->currentMessage()));
     }
 

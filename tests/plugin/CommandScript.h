@@ -200,7 +200,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"autohydrogens", Arg::Switch, 2}, {u"newlinkorder", Arg::Order, 2},   {u"measure", Arg::Indices, 2},
     {u"getsmiles", Arg::None, 1},     {u"autofit", Arg::Switch, 1},       {u"lengthunit", Arg::Unit, 1},
     {u"getcharges", Arg::None, 1},    {u"chargelabels", Arg::ChargeStyle, 1},
-    {u"dragdraft", Arg::Bit, 2},
+    {u"dragdraft", Arg::Bit, 2},      {u"relieve", Arg::None, 1},         {u"linkrings", Arg::Bit, 1},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
