@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Seeds = 20;
+constexpr int Seeds = 24;
 constexpr int StepsPerSeed = 300;
 
 void collect(AtomNode* node, std::vector<AtomNode*>& nodes) {
