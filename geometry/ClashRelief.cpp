@@ -50,25 +50,15 @@ Point unit(Point a) {
 
 Point pointOf(const CalVector& v) { return {v.x, v.y, v.z}; }
 
-// The atom a node is drawn and counted as: a Closure is its ring's Start, a fused ring's Start
-// the ring atom it stands on, its Last the next atom of that ring.
-AtomNode* atomFor(AtomNode* node) {
-    for (int step = 0; node && step < 64; ++step) {
-        if (isIndependentAtom(node)) return node;
-        switch (node->state.ringRole) {
-            case RingRole::Closure: node = ringStart(node); break;
-            case RingRole::Start: node = node->parent; break;
-            case RingRole::Last: {
-                AtomNode* start = ringStart(node);
-                AtomNode* target = start ? start->parent : nullptr;
-                if (!target) return nullptr;
-                node = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
-                break;
-            }
-            default: return nullptr;
-        }
-    }
-    return nullptr;
+// A direction of molecule space in the frame of node: its world rotation takes the frame into
+// molecule space, its conjugate back. Normalised.
+CalVector inFrameOf(const AtomNode* node, Point direction) {
+    CalVector local(static_cast<float>(direction.x), static_cast<float>(direction.y), static_cast<float>(direction.z));
+    CalQuaternion back = node->state.worldRotation;
+    back.conjugate();
+    local *= back;
+    local.normalize();
+    return local;
 }
 
 void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
@@ -149,7 +139,7 @@ private:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
     std::size_t indexOf(AtomNode* node) const {
-        const auto found = index_.find(atomFor(node));
+        const auto found = index_.find(atomStoodFor(node));
         return found == index_.end() ? None : found->second;
     }
 
@@ -271,11 +261,7 @@ private:
         const Point axis = unit(cross(direction, now));
         const double angle = std::acos(std::clamp(dot(direction, now), -1.0, 1.0));
         if (length(axis) == 0 || angle < 1e-6) return;
-        CalVector local(static_cast<float>(axis.x), static_cast<float>(axis.y), static_cast<float>(axis.z));
-        CalQuaternion back = atom->parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        const CalVector local = inFrameOf(atom->parent, axis);
         const CalQuaternion original = atom->state.localRotation;
         const double wanted = dot(direction, beside);
         for (double sign : {1.0, -1.0}) {
@@ -299,14 +285,7 @@ private:
 
     // The end atom along a direction of molecule space, at its link's length.
     static void place(AtomNode* end, Point direction) {
-        AtomNode* parent = end->parent;
-        CalVector local(static_cast<float>(direction.x), static_cast<float>(direction.y),
-                        static_cast<float>(direction.z));
-        // The world rotation takes the parent's frame into molecule space; its conjugate back.
-        CalQuaternion back = parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        CalVector local = inFrameOf(end->parent, direction);
         local *= end->state.localOffset.length();
         end->state.localOffset = local;
         end->state.localRotation = xAlignmentRotation(local);
@@ -422,11 +401,7 @@ private:
         const std::size_t mover = index_.at(best);
         const Point pivot = places_[indexOf(best->parent)];
         const Point aim = turned(places_[mover], pivot, bestAxis, bestAngle);
-        CalVector local(static_cast<float>(bestAxis.x), static_cast<float>(bestAxis.y), static_cast<float>(bestAxis.z));
-        CalQuaternion back = best->parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        const CalVector local = inFrameOf(best->parent, bestAxis);
         const CalVector offset = best->state.localOffset;
         const CalQuaternion rotation = best->state.localRotation;
         for (double sign : {1.0, -1.0}) {
