@@ -193,6 +193,7 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
     {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
+    {u"relieve", Arg::None, 2},       {u"linkrings", Arg::Any, 2},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
