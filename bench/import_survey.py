@@ -12,7 +12,6 @@ Se Br I) and at most 100 atoms other than hydrogen; the figures are given for th
 Usage: import_survey.py BUILD_DIR [SMILES_FILE]   (default: the NCI set of rdkit-data)
 Set ORVEX_SURVEY_LIST=1 to list every molecule with a fault."""
 import collections
-import math
 import os
 import re
 import statistics
@@ -22,65 +21,25 @@ import tempfile
 
 from rdkit import Chem, RDLogger
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "exchange"))
+from rdkit_checks import CLOSE, SHARP, faults, largest_part  # noqa: E402
+
 RDLogger.DisableLog("rdApp.*")
 NCI = "/usr/share/RDKit/Data/NCI/first_5K.smi"
 ORGANIC = {"H", "B", "C", "N", "O", "F", "Si", "P", "S", "Cl", "Se", "Br", "I"}
-CLOSE = 0.7
 LIST = os.environ.get("ORVEX_SURVEY_LIST") == "1"  # each molecule with a fault on a line of its own
-SHARP = 60.0
 
 
 def canonical(mol):
     return Chem.MolToSmiles(Chem.AddHs(mol), isomericSmiles=False)
 
 
-def largest_part(mol):
-    """The part the importer builds: the most atoms other than hydrogen, the first of equals."""
-    if mol is None:
-        return None
-    parts = Chem.GetMolFrags(mol, asMols=True, sanitizeFrags=False)
-    best = parts[0]
-    for part in parts[1:]:
-        if (part.GetNumHeavyAtoms(), Chem.AddHs(part).GetNumAtoms()) > \
-                (best.GetNumHeavyAtoms(), Chem.AddHs(best).GetNumAtoms()):
-            best = part
-    return best
-
-
 def geometry_faults(mol):
     """(closest non-bonded distance below CLOSE or None, sharpest angle below SHARP or None)."""
-    conf = mol.GetConformer()
-    pos = [conf.GetAtomPosition(i) for i in range(mol.GetNumAtoms())]
-    bonded = {(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()}
-    bonded |= {(j, i) for i, j in bonded}
-    closest = None
-    n = mol.GetNumAtoms()
-    for i in range(n):
-        for j in range(i + 1, n):
-            if (i, j) in bonded:
-                continue
-            d = (pos[i] - pos[j]).Length()
-            if d < CLOSE and (closest is None or d < closest):
-                closest = d
-    small = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) <= 4]
-    sharpest = None
-    for atom in mol.GetAtoms():
-        b = atom.GetIdx()
-        nbrs = [x.GetIdx() for x in atom.GetNeighbors()]
-        for x in range(len(nbrs)):
-            for y in range(x + 1, len(nbrs)):
-                a, c = nbrs[x], nbrs[y]
-                if any({a, b, c} <= ring for ring in small):
-                    continue
-                u, v = pos[a] - pos[b], pos[c] - pos[b]
-                lu, lv = u.Length(), v.Length()
-                if lu == 0 or lv == 0:
-                    angle = 0.0
-                else:
-                    angle = math.degrees(math.acos(max(-1.0, min(1.0, u.DotProduct(v) / (lu * lv)))))
-                if angle < SHARP and (sharpest is None or angle < sharpest):
-                    sharpest = angle
-    return closest, sharpest
+    found = faults(mol)
+    close = [value for kind, value, _ in found if kind == "close"]
+    sharp = [value for kind, value, _ in found if kind == "angle"]
+    return (min(close) if close else None), (min(sharp) if sharp else None)
 
 
 def reason(words):

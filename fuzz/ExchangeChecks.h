@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/Kekulisation.h"
+#include "io/LargestPart.h"
 #include "io/StructurePlan.h"
 
 namespace fuzzing {
@@ -22,6 +23,9 @@ inline void checkGraph(MoleculeGraph& graph) {
         check(static_cast<std::size_t>(bond.a) < graph.atoms.size() && static_cast<std::size_t>(bond.b) < graph.atoms.size());
         check(bond.order >= 1 && bond.order <= 3);
     }
+    // Several parts go on as the importer takes them: the largest alone.
+    std::string leftOut;
+    check(keepLargestPart(graph, leftOut) == !leftOut.empty());
     std::string problem;
     if (!kekulise(graph, problem)) {
         check(!problem.empty());
@@ -41,7 +45,7 @@ inline void checkGraph(MoleculeGraph& graph) {
             continue;
         }
         const PlannedRing& ring = plan.rings.at(step.ring);
-        check(ring.chain.size() >= 3 && ring.chain.size() <= 6 && ring.orders.size() == ring.chain.size());
+        check(ring.chain.size() >= 3 && ring.chain.size() <= 8 && ring.orders.size() == ring.chain.size());
         check(ring.target < 0 || made[ring.target] == 1);
         for (std::size_t k = 0; k < ring.chain.size(); ++k) {
             if (ring.fused && (k == 0 || k + 1 == ring.chain.size())) {

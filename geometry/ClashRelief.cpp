@@ -32,6 +32,7 @@ constexpr double SharpestAngle = 70.0 * Degree;
 constexpr double TurnStep = 30.0 * Degree;
 constexpr int TurnSteps = 11;  // 30 to 330 degrees
 constexpr int MostTurns = 200;
+constexpr int NearestLinks = 4;  // turnable links tried from each of two crowded atoms
 
 struct Point {
     double x = 0, y = 0, z = 0;
@@ -50,25 +51,15 @@ Point unit(Point a) {
 
 Point pointOf(const CalVector& v) { return {v.x, v.y, v.z}; }
 
-// The atom a node is drawn and counted as: a Closure is its ring's Start, a fused ring's Start
-// the ring atom it stands on, its Last the next atom of that ring.
-AtomNode* atomFor(AtomNode* node) {
-    for (int step = 0; node && step < 64; ++step) {
-        if (isIndependentAtom(node)) return node;
-        switch (node->state.ringRole) {
-            case RingRole::Closure: node = ringStart(node); break;
-            case RingRole::Start: node = node->parent; break;
-            case RingRole::Last: {
-                AtomNode* start = ringStart(node);
-                AtomNode* target = start ? start->parent : nullptr;
-                if (!target) return nullptr;
-                node = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
-                break;
-            }
-            default: return nullptr;
-        }
-    }
-    return nullptr;
+// A direction of molecule space in the frame of node: its world rotation takes the frame into
+// molecule space, its conjugate back. Normalised.
+CalVector inFrameOf(const AtomNode* node, Point direction) {
+    CalVector local(static_cast<float>(direction.x), static_cast<float>(direction.y), static_cast<float>(direction.z));
+    CalQuaternion back = node->state.worldRotation;
+    back.conjugate();
+    local *= back;
+    local.normalize();
+    return local;
 }
 
 void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>*>(context)->push_back(node); }
@@ -97,13 +88,16 @@ public:
         for (int turn = 0; turn < MostTurns; ++turn) {
             std::size_t bi = 0, bj = 0;
             double closest = NearestApart;
-            for (std::size_t i = 0; i < atoms_.size(); ++i)
-                for (std::size_t j = i + 1; j < atoms_.size(); ++j)
+            // Only atoms less than NearestApart apart along x can be that close.
+            for (std::size_t a = 0; a < byX_.size(); ++a)
+                for (std::size_t b = a + 1; b < byX_.size() && xs_[b] - xs_[a] < NearestApart; ++b) {
+                    const std::size_t i = std::min(byX_[a], byX_[b]), j = std::max(byX_[a], byX_[b]);
                     if (!bonded(i, j) && !stuck.count({i, j}) && distance(i, j) < closest) {
                         closest = distance(i, j);
                         bi = i;
                         bj = j;
                     }
+                }
             if (closest >= NearestApart) break;
             if (!turnApart(bi, bj) && !bendApart(bi, bj)) stuck.insert({bi, bj});
         }
@@ -134,6 +128,11 @@ private:
             places_[to] = places_[from] + direction * labelLinkLength(atoms_[from]->state.size, node->state.size,
                                                                       node->record.ringSize != 0, order);
         }
+        byX_.resize(atoms_.size());
+        for (std::size_t i = 0; i < byX_.size(); ++i) byX_[i] = i;
+        std::sort(byX_.begin(), byX_.end(), [&](std::size_t a, std::size_t b) { return places_[a].x < places_[b].x; });
+        xs_.resize(byX_.size());
+        for (std::size_t k = 0; k < byX_.size(); ++k) xs_[k] = places_[byX_[k]].x;
         neighbours_.assign(atoms_.size(), {});
         for (AtomNode* node : nodes_) {
             if (!node->parent) continue;
@@ -149,7 +148,7 @@ private:
     static constexpr std::size_t None = static_cast<std::size_t>(-1);
 
     std::size_t indexOf(AtomNode* node) const {
-        const auto found = index_.find(atomFor(node));
+        const auto found = index_.find(atomStoodFor(node));
         return found == index_.end() ? None : found->second;
     }
 
@@ -271,11 +270,7 @@ private:
         const Point axis = unit(cross(direction, now));
         const double angle = std::acos(std::clamp(dot(direction, now), -1.0, 1.0));
         if (length(axis) == 0 || angle < 1e-6) return;
-        CalVector local(static_cast<float>(axis.x), static_cast<float>(axis.y), static_cast<float>(axis.z));
-        CalQuaternion back = atom->parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        const CalVector local = inFrameOf(atom->parent, axis);
         const CalQuaternion original = atom->state.localRotation;
         const double wanted = dot(direction, beside);
         for (double sign : {1.0, -1.0}) {
@@ -299,14 +294,7 @@ private:
 
     // The end atom along a direction of molecule space, at its link's length.
     static void place(AtomNode* end, Point direction) {
-        AtomNode* parent = end->parent;
-        CalVector local(static_cast<float>(direction.x), static_cast<float>(direction.y),
-                        static_cast<float>(direction.z));
-        // The world rotation takes the parent's frame into molecule space; its conjugate back.
-        CalQuaternion back = parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        CalVector local = inFrameOf(end->parent, direction);
         local *= end->state.localOffset.length();
         end->state.localOffset = local;
         end->state.localRotation = xAlignmentRotation(local);
@@ -333,12 +321,15 @@ private:
     double crowding(const std::vector<std::size_t>& moved, const std::vector<char>& isMoved,
                     const std::vector<Point>& at) const {
         double sum = 0;
-        for (std::size_t m : moved)
-            for (std::size_t o = 0; o < atoms_.size(); ++o) {
+        for (std::size_t m : moved) {
+            const auto from = std::lower_bound(xs_.begin(), xs_.end(), at[m].x - NearestApart) - xs_.begin();
+            for (auto k = static_cast<std::size_t>(from); k < xs_.size() && xs_[k] < at[m].x + NearestApart; ++k) {
+                const std::size_t o = byX_[k];
                 if (isMoved[o] || bonded(m, o)) continue;
                 const double d = length(at[m] - places_[o]);
                 if (d < NearestApart) sum += (NearestApart - d) * (NearestApart - d);
             }
+        }
         return sum;
     }
 
@@ -349,9 +340,16 @@ private:
         for (AtomNode* n = atoms_[i]; n; n = n->parent) above.insert(n);
         AtomNode* common = atoms_[j];
         while (common && !above.count(common)) common = common->parent;
-        for (AtomNode* end : {atoms_[i], atoms_[j]})
-            for (AtomNode* n = end; n && n != common; n = n->parent)
-                if (turnable(n)) path.push_back(n);
+        // The links nearest the two atoms: they move least besides them, and the far ones of
+        // a long path would only cost time.
+        for (AtomNode* end : {atoms_[i], atoms_[j]}) {
+            int taken = 0;
+            for (AtomNode* n = end; n && n != common && taken < NearestLinks; n = n->parent)
+                if (turnable(n)) {
+                    path.push_back(n);
+                    ++taken;
+                }
+        }
 
         AtomNode* best = nullptr;
         double bestAngle = 0, bestGain = 1e-9;
@@ -422,11 +420,7 @@ private:
         const std::size_t mover = index_.at(best);
         const Point pivot = places_[indexOf(best->parent)];
         const Point aim = turned(places_[mover], pivot, bestAxis, bestAngle);
-        CalVector local(static_cast<float>(bestAxis.x), static_cast<float>(bestAxis.y), static_cast<float>(bestAxis.z));
-        CalQuaternion back = best->parent->state.worldRotation;
-        back.conjugate();
-        local *= back;
-        local.normalize();
+        const CalVector local = inFrameOf(best->parent, bestAxis);
         const CalVector offset = best->state.localOffset;
         const CalQuaternion rotation = best->state.localRotation;
         for (double sign : {1.0, -1.0}) {
@@ -478,6 +472,8 @@ private:
     std::vector<AtomNode*> atoms_;
     std::map<AtomNode*, std::size_t> index_;
     std::vector<Point> places_;
+    std::vector<std::size_t> byX_;  // the atoms in the order of their places' x
+    std::vector<double> xs_;        // those x, ascending
     std::vector<std::vector<std::size_t>> neighbours_;
 };
 

@@ -31,33 +31,6 @@ const char* molSymbol(int code) {
 
 bool liesOnRing(const AtomNode* node) { return node && node->record.ringSize != 0; }
 
-// The atom a node is drawn and counted as: a Closure is its ring's Start, a fused ring's
-// Start is the ring atom it stands on, its Last the next atom of that ring. The step
-// count only guards against a malformed tree.
-AtomNode* atomFor(AtomNode* node) {
-    for (int step = 0; node && step < 64; ++step) {
-        if (isIndependentAtom(node)) return node;
-        switch (node->state.ringRole) {
-            case RingRole::Closure:
-                node = ringStart(node);
-                break;
-            case RingRole::Start:
-                node = node->parent;
-                break;
-            case RingRole::Last: {
-                AtomNode* start = ringStart(node);
-                AtomNode* target = start ? start->parent : nullptr;
-                if (!target) return nullptr;
-                node = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
-                break;
-            }
-            default:
-                return nullptr;
-        }
-    }
-    return nullptr;
-}
-
 class MolBuilder {
 public:
     // Pre-order, so that a link of the ring seen first (the ring a fused ring was built on)
@@ -72,8 +45,8 @@ public:
             int order = child->record.linkOrder;
             if (order == 0) continue;  // no bond
             if (order == 4) order = 1;
-            const int a = number(atomFor(child->parent));
-            const int b = number(atomFor(child));
+            const int a = number(atomStoodFor(child->parent));
+            const int b = number(atomStoodFor(child));
             if (a == 0 || b == 0 || a == b) continue;
             if (!seen.insert({std::min(a, b), std::max(a, b)}).second) continue;
             const double length = labelLinkLength(atoms[a - 1].node->state.size, atoms[b - 1].node->state.size,
@@ -82,7 +55,7 @@ public:
         }
         charges();
         if (withCoordinates) place();
-        for (AtomNode* node : nodes_) nodeAtoms.push_back(number(atomFor(node)));
+        for (AtomNode* node : nodes_) nodeAtoms.push_back(number(atomStoodFor(node)));
     }
 
     std::vector<ExportedAtom> atoms;

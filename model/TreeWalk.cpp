@@ -98,6 +98,31 @@ AtomNode* sharedLinkNode(AtomNode* start) {
     return first;
 }
 
+AtomNode* atomStoodFor(AtomNode* node) {
+    // The step count only guards against a malformed tree.
+    for (int step = 0; node && step < 64; ++step) {
+        if (isIndependentAtom(node)) return node;
+        switch (node->state.ringRole) {
+            case RingRole::Closure:
+                node = ringStart(node);
+                break;
+            case RingRole::Start:
+                node = node->parent;
+                break;
+            case RingRole::Last: {
+                AtomNode* start = ringStart(node);
+                AtomNode* target = start ? start->parent : nullptr;
+                if (!target) return nullptr;
+                node = target->state.ringRole == RingRole::Last ? ringStart(target) : firstChild(target);
+                break;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 bool isIndependentAtom(const AtomNode* node) {
     switch (node->state.ringRole) {
         case RingRole::Closure:

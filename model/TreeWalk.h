@@ -45,6 +45,11 @@ bool fusedOntoParent(const AtomNode* start);
 // ring's Last, else the first with a partner at all; null when none has one.
 AtomNode* sharedLinkNode(AtomNode* start);
 
+// The atom a node is drawn and counted as: a Closure is its ring's Start, a fused ring's
+// Start the ring atom it stands on, its Last the next atom of that ring; any other node
+// itself. Null for a malformed tree.
+AtomNode* atomStoodFor(AtomNode* node);
+
 // False for a Closure, and for the Start and Last of a ring fused onto another ring
 // (those stand for atoms of the other ring); true otherwise.
 bool isIndependentAtom(const AtomNode* node);

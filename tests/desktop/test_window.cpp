@@ -474,6 +474,18 @@ private slots:
         QVERIFY(!window_->statusBar()->currentMessage().contains("Imported"));
     }
 
+    // A salt from SMILES: the tree holds one molecule, the status bar says what was left out.
+    void importOfSeveralPartsSaysWhatItLeftOut() {
+        view()->command("setsmiles", "[Na+].[O-]C(=O)c1ccccc1");
+        QCOMPARE(window_->atomCount(), 14);
+        QVERIFY2(window_->statusBar()->currentMessage().contains("left out Na+ (atom 1)"),
+                 qPrintable(window_->statusBar()->currentMessage()));
+        window_->action("actionFit")->trigger();
+        QTest::qWait(100);
+        QDir().mkpath(QStringLiteral(ORVEX_PICTURES));
+        QVERIFY(window_->grab().toImage().save(QStringLiteral(ORVEX_PICTURES "/window-salt.png")));
+    }
+
     // A delete-mode click by mistake, put right through Edit > Undo; undoing back to the
     // saved state clears the modified mark, and the actions follow the history's ends.
     void undoPutsAMistakeRight() {

@@ -9,7 +9,6 @@ must be "onWarning" 6 and
 
 Usage: test_ring_corpus.py ORVEX_RUN"""
 import csv
-import math
 import os
 import re
 import subprocess
@@ -23,6 +22,8 @@ except ImportError:
     print("rdkit is not installed for this python: skipped")
     sys.exit(SKIP)
 RDLogger.DisableLog("rdApp.*")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rdkit_checks import faults, largest_part  # noqa: E402
 
 DATA = "/usr/share/RDKit"
 NCI = f"{DATA}/Data/NCI/first_5K.smi"
@@ -47,16 +48,6 @@ def sources():
                 yield row["smiles"]
 
 
-def largest_part(mol):
-    parts = Chem.GetMolFrags(mol, asMols=True, sanitizeFrags=False)
-    best = parts[0]
-    for part in parts[1:]:
-        if (part.GetNumHeavyAtoms(), Chem.AddHs(part).GetNumAtoms()) > \
-                (best.GetNumHeavyAtoms(), Chem.AddHs(best).GetNumAtoms()):
-            best = part
-    return best
-
-
 def kinds(mol):
     """The ring-system kinds a molecule shows."""
     found = set()
@@ -72,35 +63,6 @@ def kinds(mol):
             sum(1 for r in info.BondRings()) > 2 and any(info.NumBondRings(b.GetIdx()) > 1 for b in mol.GetBonds()):
         found.add("three or more rings")
     return found
-
-
-def geometry_faults(mol):
-    """Atoms closer than 0.7 A to an atom they are not bonded to, bond angles under 60 degrees
-    outside three- and four-rings, in words."""
-    conf = mol.GetConformer()
-    pos = [conf.GetAtomPosition(i) for i in range(mol.GetNumAtoms())]
-    bonded = {(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()}
-    bonded |= {(j, i) for i, j in bonded}
-    faults = []
-    for i in range(len(pos)):
-        for j in range(i + 1, len(pos)):
-            if (i, j) not in bonded and (pos[i] - pos[j]).Length() < 0.7:
-                faults.append(f"atoms {i + 1} and {j + 1} {(pos[i] - pos[j]).Length():.2f} A apart")
-    small = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) <= 4]
-    for atom in mol.GetAtoms():
-        b = atom.GetIdx()
-        nbrs = [x.GetIdx() for x in atom.GetNeighbors()]
-        for x in range(len(nbrs)):
-            for y in range(x + 1, len(nbrs)):
-                a, c = nbrs[x], nbrs[y]
-                if any({a, b, c} <= ring for ring in small):
-                    continue
-                u, v = pos[a] - pos[b], pos[c] - pos[b]
-                cos = u.DotProduct(v) / max(u.Length() * v.Length(), 1e-9)
-                angle = math.degrees(math.acos(max(-1.0, min(1.0, cos))))
-                if angle < 60.0:
-                    faults.append(f"angle {a + 1}-{b + 1}-{c + 1} of {angle:.0f} degrees")
-    return faults
 
 
 def corpus():
@@ -161,8 +123,8 @@ def main():
         got = Chem.MolToSmiles(Chem.AddHs(back), isomericSmiles=False) if back is not None else None
         if got != expected:
             problems.append(f"{smiles}: exported {got}, expected {expected}")
-        elif geometry_faults(back):
-            problems.append(f"{smiles}: {', '.join(geometry_faults(back)[:3])}")
+        elif faults(back):
+            problems.append(f"{smiles}: {', '.join(words for _, _, words in faults(back)[:3])}")
         if "parts" in mine and not any(e.startswith("onImportPartial built the largest of ") for e in said):
             problems.append(f"{smiles}: several parts and no onImportPartial")
     for kind in sorted(counts):
