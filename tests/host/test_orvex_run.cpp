@@ -432,6 +432,11 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
     fs::create_directory(files);
     const std::string saves = "dialog " + (files / "m.ovx").string() + "\ncmd savelib\ndialog " + (files / "m.mol").string() +
                               "\ncmd savemol\n";
+    // A molfile's second line holds the minute it was written.
+    const auto unstamped = [](std::string mol) {
+        const std::size_t first = mol.find('\n');
+        return first == std::string::npos ? mol : mol.erase(first, mol.find('\n', first + 1) - first);
+    };
     const auto contents = [&](const std::string& smiles) {
         const Result r = run({"--no-gl", "--clouds", "none", script("cmd setsmiles " + smiles + "\n" + saves).string()});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -471,9 +476,10 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
-        const std::string ovx = slurp(files / "m.ovx"), mol = slurp(files / "m.mol");
+        const std::string ovx = slurp(files / "m.ovx"), mol = unstamped(slurp(files / "m.mol"));
         ASSERT_TRUE(ovx == oldOvx || ovx == newOvx) << "round " << round << ": " << ovx.size() << " bytes";
-        ASSERT_TRUE(mol == oldMol || mol == newMol) << "round " << round << ": " << mol.size() << " bytes";
+        ASSERT_TRUE(mol == unstamped(oldMol) || mol == unstamped(newMol))
+            << "round " << round << ": " << mol.size() << " bytes";
         leftBehind += std::distance(fs::directory_iterator(files), fs::directory_iterator()) > 2;
         // The next kill starts from the old files again.
         std::ofstream(files / "m.ovx", std::ios::binary) << oldOvx;
