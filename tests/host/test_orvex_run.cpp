@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/RunOrvex.h"
+#include "support/KillLoop.h"
 #include "support/SmallDisk.h"
 
 namespace fs = std::filesystem;
@@ -451,31 +452,27 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
     for (int i = 0; i < 3000; ++i) loop += saves;
     const fs::path looping = script(loop, "loop.txt");
 
-    const char* rounds = std::getenv("ORVEX_KILL_ROUNDS");
-    const int count = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 12;
+    const int count = killloop::rounds(12);
     std::mt19937 random(280);
     int leftBehind = 0;
     for (int round = 0; round < count; ++round) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            execl(ORVEX_RUN_PATH, "orvex-run", "--no-gl", "--clouds", "none", "--events", "/dev/null", looping.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Into the saves: once the first one is there, a while longer.
+        const useconds_t delay = std::uniform_int_distribution<useconds_t>(0, 300000)(random);
         bool saving = false;
-        for (int wait = 0; wait < 2000 && !saving; ++wait) {
-            saving = slurp(files / "m.ovx") != oldOvx;
-            if (!saving) usleep(5000);
-        }
+        ASSERT_TRUE(killloop::killDuring(
+            [&] {
+                execl(ORVEX_RUN_PATH, "orvex-run", "--no-gl", "--clouds", "none", "--events", "/dev/null",
+                      looping.c_str(), static_cast<char*>(nullptr));
+            },
+            [&] {
+                // Into the saves: once the first one is there, a while longer.
+                for (int wait = 0; wait < 2000 && !saving; ++wait) {
+                    saving = slurp(files / "m.ovx") != oldOvx;
+                    if (!saving) usleep(5000);
+                }
+                usleep(delay);
+            }))
+            << "the run ended before it was killed";
         EXPECT_TRUE(saving) << "round " << round << ": nothing saved within 10 s";
-        usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
         const std::string ovx = slurp(files / "m.ovx"), mol = unstamped(slurp(files / "m.mol"));
         ASSERT_TRUE(ovx == oldOvx || ovx == newOvx) << "round " << round << ": " << ovx.size() << " bytes";
         ASSERT_TRUE(mol == unstamped(oldMol) || mol == unstamped(newMol))
