@@ -20,6 +20,7 @@
 
 #include "PrivateDevice.h"
 #include "support/SaveLeftovers.h"
+#include "support/KillLoop.h"
 #include "support/SmallDisk.h"
 #include "gl/PngWriter.h"
 
@@ -179,18 +180,14 @@ TEST_F(PngTargets, AKilledWriteLeavesTheOldOrTheNewPicture) {
     ASSERT_NE(pictures[0], pictures[1]);
     const fs::path target = folder / "picture.png";
     ASSERT_TRUE(vireo::writePng(target.string(), sizes[0], sizes[0], noise.data(), nullptr));
-    const char* rounds = std::getenv("ORVEX_KILL_ROUNDS");
-    const int count = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 20;
+    const int count = killloop::rounds(20);
     for (int round = 0; round < count; ++round) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (unsigned i = 0;; ++i) vireo::writePng(target.string(), sizes[i % 2], sizes[i % 2], noise.data(), nullptr);
-        }
-        usleep(std::uniform_int_distribution<useconds_t>(500, 40000)(random));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        const useconds_t delay = std::uniform_int_distribution<useconds_t>(500, 40000)(random);
+        ASSERT_TRUE(killloop::killDuring(
+            [&] {
+                for (unsigned i = 0;; ++i) vireo::writePng(target.string(), sizes[i % 2], sizes[i % 2], noise.data(), nullptr);
+            },
+            [&] { usleep(delay); }));
         const std::string now = bytesOf(target);
         ASSERT_TRUE(now == pictures[0] || now == pictures[1]) << "round " << round << ": " << now.size() << " bytes";
     }

@@ -27,6 +27,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "support/SaveLeftovers.h"
+#include "support/KillLoop.h"
 #include "support/SmallDisk.h"
 
 namespace fs = std::filesystem;
@@ -283,31 +284,22 @@ TEST_F(FileSafety, SavesAtTheSameTimeNeverShareANewFile) {
     EXPECT_EQ(leftovers::names(folder), std::set<std::string>{"shared"});
 }
 
-int envCount(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value && std::atoi(value) > 0 ? std::atoi(value) : fallback;
-}
-
 // A process saving one of two contents over and over is killed at a random moment; the
 // target is then one of the two, whole. ORVEX_KILL_ROUNDS sets how many kills (30).
 TEST_F(FileSafety, AKilledSaveLeavesTheOldOrTheNewFile) {
     const fs::path target = folder / "target.ovx";
     const std::string contents[2] = {std::string(700000, 'a') + "end a", std::string(900000, 'b') + "end b"};
     ASSERT_TRUE(replaceFile(target.string(), contents[0].data(), contents[0].size()));
-    const int rounds = envCount("ORVEX_KILL_ROUNDS", 30);
+    const int rounds = killloop::rounds(30);
     std::mt19937 random(28);
     int leftBehind = 0;
     for (int round = 0; round < rounds; ++round) {
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (unsigned i = 0;; ++i) replaceFile(target.string(), contents[i % 2].data(), contents[i % 2].size());
-        }
-        usleep(std::uniform_int_distribution<useconds_t>(500, 40000)(random));
-        ASSERT_EQ(kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const useconds_t delay = std::uniform_int_distribution<useconds_t>(500, 40000)(random);
+        ASSERT_TRUE(killloop::killDuring(
+            [&] {
+                for (unsigned i = 0;; ++i) replaceFile(target.string(), contents[i % 2].data(), contents[i % 2].size());
+            },
+            [&] { usleep(delay); }));
         const std::string now = slurp(target);
         ASSERT_TRUE(now == contents[0] || now == contents[1]) << "round " << round << ": " << now.size() << " bytes";
         leftBehind += leftovers::names(folder).size() > 1;
