@@ -6,95 +6,16 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/Matrix.h"
+#include "gl/FixedFunctionState.h"
 #include "gl/GLApi.h"
 
 namespace vireo {
 namespace {
 
-constexpr DWORD kZBufferUseW = 2;  // D3DZB_USEW: depth testing on, as with TRUE
-
-D3DMATRIX identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-// Row vectors: a × b applies a first.
-D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
-
-GLenum blendFactor(DWORD blend, GLenum fallback) {
-    switch (blend) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        default: return fallback;  // factors nothing here sets keep the device's defaults
-    }
-}
-
-GLenum compareFunc(DWORD cmp) {
-    switch (cmp) {
-        case D3DCMP_NEVER: return GL_NEVER;
-        case D3DCMP_LESS: return GL_LESS;
-        case D3DCMP_EQUAL: return GL_EQUAL;
-        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-        case D3DCMP_GREATER: return GL_GREATER;
-        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-        case D3DCMP_ALWAYS: return GL_ALWAYS;
-        default: return GL_LEQUAL;
-    }
-}
-
-// No texture is ever drawn, and a stage argument naming the texture reads as opaque
-// white, so each stage result is either the diffuse colour or white.
-enum class StageResult { Diffuse, White };
-
-StageResult argument(DWORD arg) {
-    return (arg & 0x0F) == D3DTA_TEXTURE ? StageResult::White : StageResult::Diffuse;
-}
-
-StageResult stageResult(DWORD op, DWORD arg1, DWORD arg2) {
-    switch (op) {
-        case D3DTOP_SELECTARG1: return argument(arg1);
-        case D3DTOP_SELECTARG2: return argument(arg2);
-        case D3DTOP_MODULATE:
-            return argument(arg1) == StageResult::White && argument(arg2) == StageResult::White
-                       ? StageResult::White
-                       : StageResult::Diffuse;
-        default: return StageResult::Diffuse;
-    }
-}
-
 void setColour(GLenum pname, const D3DCOLORVALUE& c) {
     const GLfloat v[4] = {c.r, c.g, c.b, c.a};
     glMaterialfv(GL_FRONT_AND_BACK, pname, v);
-}
-
-bool primitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices) {
-    // Far more than any mesh drawn here, and small enough that vertex counts fit a GLsizei.
-    if (primitiveCount > (1u << 24)) return false;
-    const auto n = static_cast<GLsizei>(primitiveCount);
-    switch (type) {
-        case D3DPT_POINTLIST: *mode = GL_POINTS; *vertices = n; return true;
-        case D3DPT_LINELIST: *mode = GL_LINES; *vertices = 2 * n; return true;
-        case D3DPT_LINESTRIP: *mode = GL_LINE_STRIP; *vertices = n + 1; return true;
-        case D3DPT_TRIANGLELIST: *mode = GL_TRIANGLES; *vertices = 3 * n; return true;
-        case D3DPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; *vertices = n + 2; return true;
-        case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; *vertices = n + 2; return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -120,7 +41,7 @@ GLDevice::GLDevice(const BufferCache::Limits& limits) : cache_(limits) {
     }
     stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
     stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    world_ = view_ = projection_ = identity();
+    world_ = view_ = projection_ = identityMatrix();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     width_ = std::max(1, static_cast<int>(viewport[2]));
@@ -200,23 +121,6 @@ HRESULT GLDevice::SetVertexShader(DWORD fvf) {
     return D3D_OK;
 }
 
-GLDevice::VertexLayout GLDevice::layoutOf(DWORD fvf) {
-    VertexLayout l;
-    constexpr DWORD known = D3DFVF_XYZ | D3DFVF_XYZRHW | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
-    const DWORD position = fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW);
-    if ((fvf & ~known) != 0 || (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW)) return l;
-    l.pretransformed = position == D3DFVF_XYZRHW;
-    // Window-pixel vertices carry no normal.
-    if (l.pretransformed && (fvf & D3DFVF_NORMAL)) return l;
-    l.size = l.pretransformed ? 16 : 12;
-    if (fvf & D3DFVF_NORMAL) { l.normal = l.size; l.size += 12; }
-    if (fvf & D3DFVF_DIFFUSE) { l.diffuse = l.size; l.size += 4; }
-    if (fvf & D3DFVF_SPECULAR) { l.specular = l.size; l.size += 4; }
-    if (fvf & D3DFVF_TEX1) l.size += 8;
-    l.valid = true;
-    return l;
-}
-
 void GLDevice::setLight(const D3DVECTOR& direction) {
     lightDirection_ = direction;
     transformsDirty_ = true;
@@ -270,7 +174,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
-        !primitive(type, primitiveCount, &mode, &count))
+        !glPrimitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
@@ -286,7 +190,7 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
-        stride < static_cast<UINT>(layout.size) || !primitive(type, primitiveCount, &mode, &count))
+        stride < static_cast<UINT>(layout.size) || !glPrimitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     // Only vertices minIndex .. minIndex + vertexCount - 1 are read; an index outside them
@@ -305,7 +209,7 @@ HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
     const VertexLayout layout = layoutOf(fvf_);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    primitive(type, primitiveCount, &mode, &count);
+    glPrimitive(type, primitiveCount, &mode, &count);
 
     applyState(layout);
     applyTransforms(layout.pretransformed);
@@ -350,12 +254,12 @@ void GLDevice::applyState(const VertexLayout& layout) {
 
     const DWORD z = renderStates_[D3DRS_ZENABLE];
     if (z == TRUE || z == kZBufferUseW) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
-    glDepthFunc(compareFunc(renderStates_[D3DRS_ZFUNC]));
+    glDepthFunc(glCompareFunc(renderStates_[D3DRS_ZFUNC]));
     glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] != FALSE ? GL_TRUE : GL_FALSE);
 
     if (renderStates_[D3DRS_ALPHABLENDENABLE] != FALSE) glEnable(GL_BLEND); else glDisable(GL_BLEND);
-    glBlendFunc(blendFactor(renderStates_[D3DRS_SRCBLEND], GL_ONE),
-                blendFactor(renderStates_[D3DRS_DESTBLEND], GL_ZERO));
+    glBlendFunc(glBlendFactor(renderStates_[D3DRS_SRCBLEND], GL_ONE),
+                glBlendFactor(renderStates_[D3DRS_DESTBLEND], GL_ZERO));
 
     // Direct3D judges winding on its y-down screen and OpenGL on its y-up window; the
     // picture is the same, so clockwise stays clockwise and GL's CCW-front rule serves.
@@ -396,13 +300,7 @@ void GLDevice::applyState(const VertexLayout& layout) {
 }
 
 void GLDevice::applyTextureStage() {
-    const auto& s = stageStates_[0];
-    const StageResult colour =
-        s[D3DTSS_COLOROP] == D3DTOP_DISABLE ? StageResult::Diffuse
-                                            : stageResult(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
-    const StageResult alpha =
-        s[D3DTSS_COLOROP] == D3DTOP_DISABLE ? StageResult::Diffuse
-                                            : stageResult(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
+    const auto [colour, alpha] = stageResults(stageStates_[0].data());
     glActiveTexture(GL_TEXTURE0);
     if (colour == StageResult::Diffuse && alpha == StageResult::Diffuse) {
         glDisable(GL_TEXTURE_2D);

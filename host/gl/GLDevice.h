@@ -10,6 +10,7 @@
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
 #include "gl/BufferCache.h"
+#include "gl/FixedFunctionState.h"
 
 namespace vireo {
 
@@ -59,16 +60,6 @@ public:
     const BufferCache::Stats& cacheStats() const { return cache_.stats(); }
 
 private:
-    struct VertexLayout {
-        bool valid = false;
-        bool pretransformed = false;
-        int size = 0;
-        int normal = -1;
-        int diffuse = -1;
-        int specular = -1;
-    };
-    static VertexLayout layoutOf(DWORD fvf);
-
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
                  UINT stride, int baseVertex, const WORD* indices, std::uint64_t vertexStamp,
                  std::uint64_t indexStamp);

@@ -1,0 +1,437 @@
+#include "web/WebGLDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "engine/Matrix.h"
+
+namespace vireo {
+namespace {
+
+// Fixed-function lighting as Mesa computes it for the OpenGL device: one infinite white
+// light with a local viewer, separate specular colour, colours clamped after lighting; the
+// colour sum after the texture stage (which gives either the colour or white).
+const char* const kVertexShader = R"(#version 300 es
+in vec4 position;
+in vec3 normal;
+in vec4 diffuseBgra;
+in vec4 specularBgra;
+uniform bool pretransformed;
+uniform mat4 pixels;
+uniform mat4 clip;
+uniform mat4 modelView;
+uniform mat3 normalMatrix;
+uniform bool lit;
+uniform bool normalizeNormals;
+uniform vec3 towardLight;
+uniform vec4 sceneAmbient;
+uniform vec4 materialDiffuse;
+uniform vec4 materialAmbient;
+uniform vec4 materialSpecular;
+uniform vec4 materialEmissive;
+uniform float shininess;
+uniform bool colourMaterial;
+uniform bool colourSum;
+out vec4 primary;
+out vec3 secondary;
+void main() {
+    vec4 diffuse = diffuseBgra.bgra;
+    gl_PointSize = 1.0;
+    if (pretransformed) {
+        gl_Position = pixels * vec4(position.xyz, 1.0);
+    } else {
+        gl_Position = clip * (modelView * vec4(position.xyz, 1.0));
+    }
+    if (!lit) {
+        primary = diffuse;
+        secondary = colourSum ? specularBgra.bgr : vec3(0.0);
+        return;
+    }
+    vec4 eye = modelView * vec4(position.xyz, 1.0);
+    vec3 n = normalMatrix * normal;
+    if (normalizeNormals && dot(n, n) > 0.0) n = normalize(n);
+    vec4 md = colourMaterial ? diffuse : materialDiffuse;
+    float nl = dot(n, towardLight);
+    vec3 colour = materialEmissive.rgb + materialAmbient.rgb * sceneAmbient.rgb + md.rgb * max(nl, 0.0);
+    vec3 toEye = -eye.xyz / eye.w;
+    vec3 h = normalize(towardLight + (dot(toEye, toEye) > 0.0 ? normalize(toEye) : vec3(0.0)));
+    float nh = max(dot(n, h), 0.0);
+    float f = nl > 0.0 ? (shininess == 0.0 ? 1.0 : pow(nh, shininess)) : 0.0;
+    primary = vec4(clamp(colour, 0.0, 1.0), md.a);
+    secondary = clamp(materialSpecular.rgb * f, 0.0, 1.0);
+}
+)";
+
+const char* const kFragmentShader = R"(#version 300 es
+precision highp float;
+in vec4 primary;
+in vec3 secondary;
+uniform bvec2 white;
+out vec4 colour;
+void main() {
+    vec4 c = clamp(primary, 0.0, 1.0);
+    if (white.x) c.rgb = vec3(1.0);
+    if (white.y) c.a = 1.0;
+    colour = vec4(clamp(c.rgb + secondary, 0.0, 1.0), c.a);
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kDiffuse = 2, kSpecular = 3 };
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = "";
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "WebGL shader: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link() {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (vs == 0 || fs == 0) return 0;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, kPosition, "position");
+    glBindAttribLocation(program, kNormal, "normal");
+    glBindAttribLocation(program, kDiffuse, "diffuseBgra");
+    glBindAttribLocation(program, kSpecular, "specularBgra");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// Column-major product, as GL multiplies its matrices.
+void multiplyColumns(const float* a, const float* b, float* out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = s;
+        }
+}
+
+// The inverse transpose of the upper 3 × 3 (column-major), which takes normals to eye space.
+void normalMatrixOf(const float* m, float* out) {
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    const float det = a * A + b * B + c * C;
+    const float k = det != 0.0f ? 1.0f / det : 0.0f;
+    // Inverse = cofactors transposed / det; its transpose is the cofactor matrix / det.
+    const float rows[3][3] = {{A * k, B * k, C * k}, {D * k, E * k, F * k}, {G * k, H * k, I * k}};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) out[col * 3 + row] = rows[row][col];
+}
+
+void colour4(GLint location, const D3DCOLORVALUE& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+WebGLDevice::WebGLDevice() {
+    renderStates_[D3DRS_ZENABLE] = TRUE;
+    renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
+    renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
+    renderStates_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    renderStates_[D3DRS_LIGHTING] = TRUE;
+    for (auto& stage : stageStates_) {
+        stage[D3DTSS_COLOROP] = D3DTOP_DISABLE;
+        stage[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
+        stage[D3DTSS_COLORARG1] = stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        stage[D3DTSS_COLORARG2] = stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    }
+    stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    world_ = view_ = projection_ = identityMatrix();
+
+    program_ = link();
+    if (program_ == 0) return;
+    const auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
+    u_ = {at("pretransformed"), at("pixels"), at("clip"), at("modelView"), at("normalMatrix"), at("lit"),
+          at("normalizeNormals"), at("towardLight"), at("sceneAmbient"), at("materialDiffuse"),
+          at("materialAmbient"), at("materialSpecular"), at("materialEmissive"), at("shininess"),
+          at("colourMaterial"), at("colourSum"), at("white")};
+    glGenVertexArrays(1, &vertexArray_);
+    glGenBuffers(1, &streamVertices_);
+    glGenBuffers(1, &streamIndices_);
+}
+
+WebGLDevice::~WebGLDevice() {
+    cache_.clear();
+    if (streamVertices_ != 0) glDeleteBuffers(1, &streamVertices_);
+    if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
+    if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
+    if (program_ != 0) glDeleteProgram(program_);
+}
+
+HRESULT WebGLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    if (state >= renderStates_.size()) return D3DERR_INVALIDCALL;
+    renderStates_[state] = value;
+    stateDirty_ = true;
+    return D3D_OK;
+}
+
+HRESULT WebGLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+    if (value == nullptr || state >= renderStates_.size()) return D3DERR_INVALIDCALL;
+    *value = renderStates_[state];
+    return D3D_OK;
+}
+
+HRESULT WebGLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage >= stageStates_.size() || type >= stageStates_[stage].size()) return D3DERR_INVALIDCALL;
+    stageStates_[stage][type] = value;
+    return D3D_OK;
+}
+
+// There are no texture objects in this system: a texture handed in is drawn as none.
+HRESULT WebGLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8*) {
+    return stage < stageStates_.size() ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT WebGLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    switch (state) {
+        case D3DTS_WORLD: world_ = *matrix; return D3D_OK;
+        case D3DTS_VIEW: view_ = *matrix; return D3D_OK;
+        case D3DTS_PROJECTION: projection_ = *matrix; return D3D_OK;
+        default: return D3DERR_INVALIDCALL;
+    }
+}
+
+HRESULT WebGLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+    if (matrix == nullptr) return D3DERR_INVALIDCALL;
+    switch (state) {
+        case D3DTS_WORLD: *matrix = world_; return D3D_OK;
+        case D3DTS_VIEW: *matrix = view_; return D3D_OK;
+        case D3DTS_PROJECTION: *matrix = projection_; return D3D_OK;
+        default: return D3DERR_INVALIDCALL;
+    }
+}
+
+HRESULT WebGLDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    D3DMATRIX current;
+    if (matrix == nullptr || GetTransform(state, &current) != D3D_OK) return D3DERR_INVALIDCALL;
+    const D3DMATRIX product = multiply(*matrix, current);
+    return SetTransform(state, &product);
+}
+
+HRESULT WebGLDevice::SetMaterial(const D3DMATERIAL8* material) {
+    if (material == nullptr) return D3DERR_INVALIDCALL;
+    material_ = *material;
+    return D3D_OK;
+}
+
+HRESULT WebGLDevice::SetVertexShader(DWORD fvf) {
+    if (!layoutOf(fvf).valid) return D3DERR_INVALIDCALL;
+    fvf_ = fvf;
+    return D3D_OK;
+}
+
+std::uint64_t WebGLDevice::NewMemoryStamp() {
+    static std::uint64_t next = 1;
+    return next++;
+}
+
+void WebGLDevice::SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices) {
+    vertexStamp_ = vertices;
+    indexStamp_ = indices;
+}
+
+void WebGLDevice::beginFrame(int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    stateDirty_ = true;
+}
+
+HRESULT WebGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    const std::uint64_t stamp = std::exchange(vertexStamp_, 0);
+    indexStamp_ = 0;
+    const VertexLayout layout = layoutOf(fvf_);
+    GLenum mode = GL_POINTS;
+    GLsizei count = 0;
+    if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
+        !glPrimitive(type, primitiveCount, &mode, &count))
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0) return D3D_OK;
+    const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
+    return draw(mode, count, vertices, bytes, stride, nullptr, stamp, 0);
+}
+
+HRESULT WebGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                            const void* vertices, UINT stride) {
+    std::uint64_t vertexStamp = std::exchange(vertexStamp_, 0);
+    std::uint64_t indexStamp = std::exchange(indexStamp_, 0);
+    const VertexLayout layout = layoutOf(fvf_);
+    GLenum mode = GL_POINTS;
+    GLsizei count = 0;
+    if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
+        stride < static_cast<UINT>(layout.size) || !glPrimitive(type, primitiveCount, &mode, &count))
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0) return D3D_OK;
+    // Only vertices minIndex .. minIndex + vertexCount - 1 are handed over.
+    const auto* words = static_cast<const WORD*>(indices);
+    for (GLsizei i = 0; i < count; ++i)
+        if (words[i] < minIndex || words[i] - minIndex >= vertexCount) return D3DERR_INVALIDCALL;
+    // WebGL has no base vertex: indices past the first vertex are made to count from it.
+    if (minIndex != 0) {
+        rebased_.assign(words, words + count);
+        for (WORD& w : rebased_) w = static_cast<WORD>(w - minIndex);
+        words = rebased_.data();
+        indexStamp = 0;
+    }
+    const auto* first = static_cast<const unsigned char*>(vertices) + std::size_t(minIndex) * stride;
+    const std::size_t bytes = std::size_t(vertexCount - 1) * stride + layout.size;
+    return draw(mode, count, first, bytes, stride, words, vertexStamp, indexStamp);
+}
+
+HRESULT WebGLDevice::draw(GLenum mode, GLsizei count, const void* vertices, std::size_t vertexBytes, UINT stride,
+                          const WORD* indices, std::uint64_t vertexStamp, std::uint64_t indexStamp) {
+    if (program_ == 0) return D3DERR_INVALIDCALL;
+    const VertexLayout layout = layoutOf(fvf_);
+    glUseProgram(program_);
+    glBindVertexArray(vertexArray_);
+    applyState();
+    applyUniforms(layout);
+    bindVertices(layout, vertices, vertexBytes, stride, vertexStamp);
+    if (indices == nullptr) {
+        glDrawArrays(mode, 0, count);
+    } else {
+        bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices, std::size_t(count) * sizeof(WORD), indexStamp);
+        glDrawElements(mode, count, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return D3D_OK;
+}
+
+void WebGLDevice::applyState() {
+    if (!stateDirty_) return;
+    stateDirty_ = false;
+    const DWORD z = renderStates_[D3DRS_ZENABLE];
+    if (z == TRUE || z == kZBufferUseW) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(glCompareFunc(renderStates_[D3DRS_ZFUNC]));
+    glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] != FALSE ? GL_TRUE : GL_FALSE);
+    if (renderStates_[D3DRS_ALPHABLENDENABLE] != FALSE) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    glBlendFunc(glBlendFactor(renderStates_[D3DRS_SRCBLEND], GL_ONE),
+                glBlendFactor(renderStates_[D3DRS_DESTBLEND], GL_ZERO));
+    // As the OpenGL device: winding judged the same on both screens, CCW front.
+    glFrontFace(GL_CCW);
+    switch (renderStates_[D3DRS_CULLMODE]) {
+        case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+        case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+        default: glDisable(GL_CULL_FACE); break;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void WebGLDevice::applyUniforms(const VertexLayout& layout) {
+    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    glUniform1i(u_.pretransformed, layout.pretransformed ? 1 : 0);
+    if (layout.pretransformed) {
+        // Window pixels, y down, Direct3D's pixel centres on whole coordinates; depth 0..1.
+        const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+        const GLfloat pixels[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 2, 0,
+                                    1.0f / w - 1.0f, 1.0f - 1.0f / h, -1, 1};
+        glUniformMatrix4fv(u_.pixels, 1, GL_FALSE, pixels);
+    } else {
+        // Clip z from 0..w to -w..w, whole-pixel centres onto half-pixel ones (as the OpenGL device).
+        const GLfloat remap[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0,
+                                   1.0f / static_cast<float>(width_), -1.0f / static_cast<float>(height_), -1, 1};
+        GLfloat clip[16], modelView[16], normals[9];
+        multiplyColumns(remap, &projection_._11, clip);
+        multiplyColumns(&view_._11, &world_._11, modelView);
+        normalMatrixOf(modelView, normals);
+        glUniformMatrix4fv(u_.clip, 1, GL_FALSE, clip);
+        glUniformMatrix4fv(u_.modelView, 1, GL_FALSE, modelView);
+        glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normals);
+    }
+    glUniform1i(u_.lit, lit ? 1 : 0);
+    const bool colourSum = layout.specular >= 0 && renderStates_[D3DRS_SPECULARENABLE] != FALSE;
+    glUniform1i(u_.colourSum, colourSum ? 1 : 0);
+    const auto [colour, alpha] = stageResults(stageStates_[0].data());
+    glUniform2i(u_.white, colour == StageResult::White, alpha == StageResult::White);
+    if (!lit) return;
+    glUniform1i(u_.normalize, renderStates_[D3DRS_NORMALIZENORMALS] != FALSE ? 1 : 0);
+    // The light's direction in eye space, under the view alone, toward the light, unit length.
+    const D3DVECTOR& d = lightDirection_;
+    const float* v = &view_._11;
+    float l[3] = {-(v[0] * d.x + v[4] * d.y + v[8] * d.z), -(v[1] * d.x + v[5] * d.y + v[9] * d.z),
+                  -(v[2] * d.x + v[6] * d.y + v[10] * d.z)};
+    const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    if (length > 0.0f)
+        for (float& c : l) c /= length;
+    glUniform3f(u_.light, l[0], l[1], l[2]);
+    const DWORD a = renderStates_[D3DRS_AMBIENT];
+    glUniform4f(u_.sceneAmbient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
+                ((a >> 24) & 0xFF) / 255.0f);
+    colour4(u_.diffuse, material_.Diffuse);
+    colour4(u_.ambient, material_.Ambient);
+    colour4(u_.specular, renderStates_[D3DRS_SPECULARENABLE] != FALSE ? material_.Specular : D3DCOLORVALUE{0, 0, 0, 0});
+    colour4(u_.emissive, material_.Emissive);
+    glUniform1f(u_.shininess, std::clamp(material_.Power, 0.0f, 128.0f));
+    glUniform1i(u_.colourMaterial, layout.diffuse >= 0 ? 1 : 0);
+}
+
+void WebGLDevice::bindBuffer(GLenum target, const void* data, std::size_t bytes, std::uint64_t stamp) {
+    if (cache_.acquire(target, data, bytes, stamp) != 0) return;
+    glBindBuffer(target, target == GL_ARRAY_BUFFER ? streamVertices_ : streamIndices_);
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+}
+
+void WebGLDevice::bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride,
+                               std::uint64_t stamp) {
+    bindBuffer(GL_ARRAY_BUFFER, vertices, bytes, stamp);
+    const auto s = static_cast<GLsizei>(stride);
+    const auto at = [](int offset) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)); };
+    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, s, at(0));
+    if (lit && layout.normal >= 0) {
+        glEnableVertexAttribArray(kNormal);
+        glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, s, at(layout.normal));
+    } else {
+        glDisableVertexAttribArray(kNormal);
+        glVertexAttrib3f(kNormal, 0.0f, 0.0f, 0.0f);
+    }
+    if (layout.diffuse >= 0) {
+        glEnableVertexAttribArray(kDiffuse);
+        glVertexAttribPointer(kDiffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.diffuse));
+    } else {
+        glDisableVertexAttribArray(kDiffuse);
+        glVertexAttrib4f(kDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (layout.specular >= 0) {
+        glEnableVertexAttribArray(kSpecular);
+        glVertexAttribPointer(kSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.specular));
+    } else {
+        glDisableVertexAttribArray(kSpecular);
+        glVertexAttrib4f(kSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+}  // namespace vireo
