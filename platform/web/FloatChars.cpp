@@ -29,7 +29,7 @@ const char* numberEnd(const char* p, const char* last, chars_format format) {
         const char* q = p + 3;
         if (q != last && *q == '(') {
             const char* r = q + 1;
-            while (r != last && (digitOf(*r, true) || (*r | 0x20) >= 'a' && (*r | 0x20) <= 'z' || *r == '_')) ++r;
+            while (r != last && (digitOf(*r, true) || ((*r | 0x20) >= 'a' && (*r | 0x20) <= 'z') || *r == '_')) ++r;
             if (r != last && *r == ')') return r + 1;
         }
         return q;
