@@ -16,6 +16,7 @@
 #include "engine/Utf16.h"
 #include "run/Runner.h"
 #include "run/Script.h"
+#include "ui/MoleculeState.h"
 #include "ui/PaletteData.h"
 #include "ui/WarningText.h"
 
@@ -28,6 +29,7 @@ struct Page {
     vireo::PluginLoader loader;
     std::unique_ptr<vireo::Session> session;
     std::vector<std::string> lines;
+    orvex::ui::MoleculeState state;
     bool quiet = false;  // the page's own questions leave no event lines
     std::string probe;   // the last returnAtomCoords while quiet
     std::string error;
@@ -74,6 +76,7 @@ EMSCRIPTEN_KEEPALIVE int orvex_start(int pictures) {
         Page& p = page();
         if (!p.quiet) {
             p.lines.push_back(line);
+            p.state.feed(line);
         } else if (line.rfind("returnAtomCoords ", 0) == 0) {
             p.probe = line;
         }
@@ -216,6 +219,22 @@ EMSCRIPTEN_KEEPALIVE int orvex_samples() {
     vireo::Pictures* pictures = vireo::Engine::instance().pictures();
     return pictures != nullptr ? pictures->samples() : 0;
 }
+
+EMSCRIPTEN_KEEPALIVE void orvex_state(int* out) {
+    const orvex::ui::MoleculeState& s = page().state;
+    out[0] = s.modified() ? 1 : 0;
+    out[1] = s.undoSteps();
+    out[2] = s.redoSteps();
+    out[3] = s.atoms();
+    out[4] = s.selectedLinkOrder().value_or(-1);
+    out[5] = s.selectedCharge() ? static_cast<int>(*s.selectedCharge()) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void orvex_set_moving(int moving) { page().state.setMoving(moving != 0); }
+
+EMSCRIPTEN_KEEPALIVE void orvex_set_modified(int modified) { page().state.setModified(modified != 0); }
+
+EMSCRIPTEN_KEEPALIVE void orvex_clear_selection() { page().state.clearSelection(); }
 
 EMSCRIPTEN_KEEPALIVE const char* orvex_palette_json() {
     std::string& out = page().text;

@@ -44,6 +44,15 @@ void orvex_set_zoom(float zoom);
 const std::uint8_t* orvex_pixels(int* width, int* height);
 int orvex_samples();
 
+// What the window knows of the molecule, read from the events by host/ui: out[0] modified
+// since saved or opened, [1] undo steps, [2] redo steps, [3] atoms, [4] the selected link's
+// order (-1: none), [5] the selected atom's charge (-1 none, 0 negative, 1 neutral, 2 positive).
+void orvex_state(int* out);
+// While on, "onHistory" answers the page's own "undo", "redo" or "gethistory".
+void orvex_set_moving(int moving);
+void orvex_set_modified(int modified);
+void orvex_clear_selection();
+
 // host/ui's data: the palette as JSON, a warning's sentence.
 const char* orvex_palette_json();
 const char* orvex_warning_sentence(int code);

@@ -65,6 +65,17 @@ export function wrapModule(m) {
       const width = m.getValue(scratch, "i32"), height = m.getValue(scratch + 4, "i32");
       return { width, height, data: bytesAt(m, pointer, width * height * 4) };
     },
+    state() {
+      const out = m._malloc(24);
+      call("orvex_state", null, ["number"], [out]);
+      const v = [0, 1, 2, 3, 4, 5].map((i) => m.getValue(out + 4 * i, "i32"));
+      m._free(out);
+      return { modified: v[0] !== 0, undo: v[1], redo: v[2], atoms: v[3], linkOrder: v[4] < 0 ? null : v[4],
+        charge: v[5] < 0 ? null : ["negative", "neutral", "positive"][v[5]] };
+    },
+    setMoving: (moving) => call("orvex_set_moving", null, ["number"], [moving ? 1 : 0]),
+    setModified: (modified) => call("orvex_set_modified", null, ["number"], [modified ? 1 : 0]),
+    clearSelection: () => call("orvex_clear_selection", null, [], []),
     palette: () => JSON.parse(call("orvex_palette_json", "string", [], [])),
     warningSentence: (code) => call("orvex_warning_sentence", "string", ["number"], [code]),
   };
