@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr const char* kCloudFolder = "/clouds";
-constexpr const char* kExportPath = "/exports/out";
+// MEMFS has /tmp from the start.
+constexpr const char* kExportFolder = "/tmp/";
 
 struct Page {
     vireo::PluginLoader loader;
@@ -166,22 +168,28 @@ EMSCRIPTEN_KEEPALIVE int orvex_atom_position(int index, float* x, float* y) {
     return p.probe.empty() ? 0 : std::sscanf(p.probe.c_str() + 17, "%f %f", x, y) == 2;
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvex_export(const char* command, int* bytes) {
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvex_export(const char* command, const char* name, int* bytes) {
     Page& p = page();
     *bytes = 0;
     if (!running()) return nullptr;
-    std::remove(kExportPath);
+    // The molfile's first line is the file's name: a plain one, so it stays in the folder.
+    std::string file = name != nullptr ? name : "";
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    if (file.empty() || file[0] == '.') file = "molecule" + file;
+    const std::string path = kExportFolder + file;
+    std::remove(path.c_str());
     vireo::Engine& engine = vireo::Engine::instance();
     engine.dialogs().clearAnswers();
-    engine.dialogs().queueAnswer(kExportPath);
+    engine.dialogs().queueAnswer(path);
     p.quiet = true;
     p.session->command(command, "");
     p.quiet = false;
     engine.dialogs().clearAnswers();
-    std::ifstream in(kExportPath, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(kExportPath);
+    std::remove(path.c_str());
     *bytes = static_cast<int>(p.bytes.size());
     // Never a null pointer for a file written empty.
     p.bytes.push_back(0);

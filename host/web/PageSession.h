@@ -30,9 +30,10 @@ const char* orvex_event(int index);
 // Where the atom's centre is in the last frame (viewport pixels), without an event line; 0
 // when there is no such atom.
 int orvex_atom_position(int index, float* x, float* y);
-// The text "savemol" or the bytes "savelib" would write, without an event line; size in *bytes.
-// Null when the plug-in wrote nothing.
-const std::uint8_t* orvex_export(const char* command, int* bytes);
+// The text "savemol" or the bytes "savelib" would write to a file of that name (the molfile
+// names its molecule after it), without an event line; size in *bytes. Null when the plug-in
+// wrote nothing.
+const std::uint8_t* orvex_export(const char* command, const char* name, int* bytes);
 // The next file dialog answers with this path.
 void orvex_answer_dialog(const char* path);
 

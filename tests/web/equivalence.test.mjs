@@ -51,6 +51,10 @@ async function runWeb(lines, { clouds }) {
   for (const line of lines) if (!/^\s*png\s/.test(line)) orvex.scriptLine(line);
   const read = (name) => (fs.analyzePath("/" + name).exists ? fs.readFile("/" + name) : null);
   const events = orvex.eventsFrom(0).map((line) => line + "\n").join("");
+  // What window.orvex.saveFile() and molfile() hand out is what the dialogs wrote.
+  assert.deepEqual(orvex.exportBytes("savelib", "out.ovx"), read("out.ovx"), "saveFile()");
+  assert.equal(withoutStamp(orvex.exportBytes("savemol", "out.mol")), withoutStamp(read("out.mol")), "molfile()");
+  assert.equal(orvex.eventCount(), events.split("\n").length - 1, "the page's questions leave no event lines");
   return { events, ovx: read("out.ovx"), mol: withoutStamp(read("out.mol")) };
 }
 

@@ -327,6 +327,11 @@ function onPointerMove(e) {
 }
 
 function onPointerUp(e) {
+  if (pinch && touches.size === 2) {
+    // The lift's own place counts: moves just before it may have been merged into it.
+    touches.set(e.pointerId, { x: e.clientX, y: e.clientY });
+    orvex.setZoom(pinch.zoom * distance() / pinch.distance);
+  }
   touches.delete(e.pointerId);
   if (pinch) {
     if (touches.size < 2) pinch = null;
@@ -368,7 +373,7 @@ function download(bytes, name, type) {
 const baseName = () => (fileName || "molecule").replace(/\.[^.]*$/, "");
 
 function save() {
-  const bytes = orvex.exportBytes("savelib");
+  const bytes = orvex.exportBytes("savelib", `${baseName()}.ovx`);
   if (bytes === null) return say("The molecule could not be saved.");
   download(bytes, `${baseName()}.ovx`, "application/octet-stream");
   orvex.setModified(false);
@@ -378,7 +383,7 @@ function save() {
 }
 
 function exportMolfile() {
-  const bytes = orvex.exportBytes("savemol");
+  const bytes = orvex.exportBytes("savemol", `${baseName()}.mol`);
   if (bytes === null) return say("The molfile could not be written.");
   download(bytes, `${baseName()}.mol`, "chemical/x-mdl-molfile");
   say(`Exported ${baseName()}.mol.`);
@@ -500,7 +505,8 @@ async function start() {
   canvas.addEventListener("pointercancel", onPointerUp);
   canvas.addEventListener("wheel", onWheel, { passive: false });
   window.addEventListener("keydown", onKey);
-  new ResizeObserver(() => invalidate()).observe(canvas);
+  // The viewport follows the view at once: a fit asked for next measures the new size.
+  new ResizeObserver(() => { orvex.resize(...deviceSize()); invalidate(); }).observe(canvas);
   $("smiles").addEventListener("submit", (e) => {
     e.preventDefault();
     const text = $("smilesText").value.trim();
@@ -540,8 +546,8 @@ window.orvex = {
       y: rect.top + window.scrollY + p.y * rect.height / canvas.height };
   },
   molfile() {
-    const bytes = orvex.exportBytes("savemol");
+    const bytes = orvex.exportBytes("savemol", `${baseName()}.mol`);
     return bytes === null ? null : new TextDecoder("latin1").decode(bytes);
   },
-  saveFile: () => orvex.exportBytes("savelib"),
+  saveFile: () => orvex.exportBytes("savelib", `${baseName()}.ovx`),
 };

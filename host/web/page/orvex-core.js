@@ -47,9 +47,9 @@ export function wrapModule(m) {
         return null;
       return { x: m.getValue(scratch, "float"), y: m.getValue(scratch + 4, "float") };
     },
-    // "savelib" or "savemol": the bytes it would write, or null.
-    exportBytes(command) {
-      const pointer = call("orvex_export", "number", ["string", "number"], [command, scratch]);
+    // "savelib" or "savemol": the bytes it would write to a file of that name, or null.
+    exportBytes(command, name) {
+      const pointer = call("orvex_export", "number", ["string", "string", "number"], [command, name, scratch]);
       return pointer === 0 ? null : bytesAt(m, pointer, m.getValue(scratch, "i32"));
     },
     answerDialog: (path) => call("orvex_answer_dialog", null, ["string"], [path]),
