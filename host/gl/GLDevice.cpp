@@ -6,12 +6,29 @@
 #include <iterator>
 #include <utility>
 
-#include "engine/Matrix.h"
 #include "gl/FixedFunctionState.h"
 #include "gl/GLApi.h"
 
 namespace vireo {
 namespace {
+
+D3DMATRIX identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// Row vectors: a × b applies a first.
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
 
 void setColour(GLenum pname, const D3DCOLORVALUE& c) {
     const GLfloat v[4] = {c.r, c.g, c.b, c.a};
@@ -41,7 +58,7 @@ GLDevice::GLDevice(const BufferCache::Limits& limits) : cache_(limits) {
     }
     stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
     stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    world_ = view_ = projection_ = identityMatrix();
+    world_ = view_ = projection_ = identity();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     width_ = std::max(1, static_cast<int>(viewport[2]));

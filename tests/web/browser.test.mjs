@@ -107,6 +107,13 @@ test("a SMILES from the SMILES line, a molfile opened from the machine, a refuse
   await page.press("#smilesText", "Enter");
   const pyridine = await page.evaluate(() => window.orvex.molfile());
   assert.deepEqual(rdkit(pyridine), { smiles: "c1ccncc1", atoms: 11 });
+  await page.fill("#smilesText", "CC(=O)Nc1ccc(O)cc1");
+  await page.click('#smiles button[type="submit"]');
+  assert.deepEqual(rdkit(await page.evaluate(() => window.orvex.molfile())), { smiles: "CC(=O)Nc1ccc(O)cc1", atoms: 20 });
+  await page.click('button[data-key="labelNames"]');
+  await page.mouse.move(0, 0);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.screenshot({ path: path.join(pictures, "web-page.png") });
 
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvex-open-"));
   const acid = path.join(folder, "acetic.mol");
