@@ -93,10 +93,16 @@ D3DXMATRIX SceneTransform(MoleculeScene* scene) {
         foldDrag(scene);
     }
 
-    Box box;
-    walkPreOrder(scene->root, widenBox, &box);
-    scene->centreOffset = CalVector(-(box.min.x + box.max.x) / 2.0f, -(box.min.y + box.max.y) / 2.0f,
-                                    -(box.min.z + box.max.z) / 2.0f);
+    // A view that holds still keeps its centre while the molecule grows or shrinks; a fit
+    // and the first atom of an empty scene centre it again.
+    const bool hold = !scene->autoFit && scene->centreHeld && scene->root && !(scene->fitFlags & FitFlag::Requested);
+    if (!hold) {
+        Box box;
+        walkPreOrder(scene->root, widenBox, &box);
+        scene->centreOffset = CalVector(-(box.min.x + box.max.x) / 2.0f, -(box.min.y + box.max.y) / 2.0f,
+                                        -(box.min.z + box.max.z) / 2.0f);
+    }
+    scene->centreHeld = scene->root != nullptr;
 
     D3DXMATRIX result;
     D3DXMATRIX m;

@@ -1,5 +1,7 @@
 #include "model/AddAtom.h"
 
+#include <cstdint>
+
 #include "geometry/Optimizer.h"
 #include "geometry/Placement.h"
 #include "geometry/RingBuilder.h"
@@ -14,6 +16,9 @@
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "model/HostNotifications.h"
+#include "model/Deletion.h"
+#include "model/Hydrogens.h"
+#include "model/LinkOrder.h"
 #include "model/EditSettings.h"
 #include "model/SceneGraphics.h"
 #include "model/ViewStyles.h"
@@ -34,17 +39,41 @@ void clearRingSize(MoleculeScene* scene) {
 
 // Gives up lone pairs until the parent has room for one more bond unit. The last lone pair
 // stays when it holds a proton and the element may give up all of them.
-bool makeRoomByLonePairs(AtomNode* parent) {
-    AtomRecord& record = parent->record;
-    const int needed = bondCount(parent) + 1;
+// The lone pairs the parent keeps with room for one more bond unit; -1 when it has none.
+int lonePairsWithRoom(const AtomNode* parent) {
+    const AtomRecord& record = parent->record;
+    const int needed = bondCount(const_cast<AtomNode*>(parent)) + 1;
     for (int pairs = record.maxLonePairs; pairs >= record.minLonePairs; --pairs) {
         if (pairs == 0 && record.minLonePairs == 0 && record.protonBound) continue;
-        if (record.unpairedElectrons + 2 * (record.maxLonePairs - pairs) >= needed) {
-            record.lonePairs = pairs;
-            return true;
-        }
+        if (record.unpairedElectrons + 2 * (record.maxLonePairs - pairs) >= needed) return pairs;
     }
+    return -1;
+}
+
+bool makeRoomByLonePairs(AtomNode* parent) {
+    const int pairs = lonePairsWithRoom(parent);
+    if (pairs < 0) return false;
+    parent->record.lonePairs = pairs;
+    return true;
+}
+
+bool optionWithRoom(const AtomNode* parent) {
+    const auto needed = static_cast<std::uint32_t>(bondCount(const_cast<AtomNode*>(parent)) + 1);
+    for (const ValenceOption& option : parent->valenceOptions)
+        if (static_cast<std::uint32_t>(option.valence) >= needed) return true;
     return false;
+}
+
+// The order the settings give new links; protons bind to a lone pair, not by a link.
+int newLinkOrderFor(MoleculeScene* scene, int element) {
+    const EditSettings* settings = editSettings(scene);
+    if (!settings || element == ElementCode::Proton) return 1;
+    return settings->newLinkOrder;
+}
+
+bool autoHydrogensOn(MoleculeScene* scene) {
+    const EditSettings* settings = editSettings(scene);
+    return settings && settings->autoHydrogens;
 }
 
 bool parentAccepts(AtomNode* parent, int element) {
@@ -54,6 +83,25 @@ bool parentAccepts(AtomNode* parent, int element) {
 }
 
 }  // namespace
+
+bool linkFits(AtomNode* parent, int element, int order) {
+    if (!parent || !isElementCode(element)) return false;
+    const AtomRecord& record = parent->record;
+    if (element == ElementCode::Proton) return record.protonBound == 0 && record.lonePairs >= 1;
+    const bool single = parent->valenceOptions.empty() ? lonePairsWithRoom(parent) >= 0 : optionWithRoom(parent);
+    if (!single) return false;
+    if (order <= 1) return true;
+    // What the link-order change asks of both ends once the single link is there.
+    const int parentLeft = remainingCapacity(parent) - (parent->valenceOptions.empty() ? 1 : 0);
+    if (order > 1 + parentLeft) return false;
+    AtomRecord childRecord;
+    NodeState childState;
+    elementTemplate(element, childRecord, childState);
+    std::vector<ValenceOption> options;
+    elementValenceOptions(element, options);
+    const int childLeft = options.empty() ? maximumValence(childRecord) - 1 : options.back().capacity;
+    return order - 1 <= childLeft;
+}
 
 AtomNode* createNode(MoleculeScene* scene, AtomNode* parent, const AtomRecord& record, const NodeState& state) {
     auto* node = new AtomNode;
@@ -131,6 +179,25 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     return node;
 }
 
+AtomNode* addLinkedAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
+    if (!scene || !target || !isElementCode(element)) return nullptr;
+    const int order = newLinkOrderFor(scene, element);
+    if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, element, order, device);
+    target = standInFor(target);
+    if (order > 1 && moleculeHasRoom(scene, 1) && !linkFits(target, element, order)) {
+        notifyHost(scene, "onWarning", "i", Warning::Valence);
+        return nullptr;
+    }
+    AtomNode* node = addAtom(scene, target, element, device, false);
+    if (!node || order <= 1) return node;
+    setLinkOrder(scene, node, order, device);
+    if (node->record.linkOrder == order) return node;
+    // The check above follows the link change's own rules; should they still refuse, the
+    // atom goes again rather than stay with a link the user did not ask for.
+    deleteAtom(scene, node, device);
+    return nullptr;
+}
+
 void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
     if (!scene) return;
     target = standInFor(target);
@@ -138,12 +205,13 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
     if (target && scene->viewStyle != ViewStyle::WireFrame) {
         if (element >= 0) {
             if (ringSize == 0) {
-                addAtom(scene, target, element, device, false);
+                addLinkedAtom(scene, target, element, device);
             } else {
+                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1, device);
                 buildRing(scene, target, ringSize, device);
             }
         }
-        scene->fitFlags = FitFlag::Fit;
+        if (scene->autoFit) scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
         return;
     }

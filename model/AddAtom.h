@@ -19,6 +19,15 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
 // addition made by the ring builder.
 AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag);
 
+// Whether parent takes one more atom of element with a link of that order under the
+// valence rules, on both ends; changes nothing.
+bool linkFits(AtomNode* parent, int element, int order);
+
+// addAtom on a target as a click makes it: with the settings' order for new links (the
+// whole addition refused with "onWarning" 0 when that order does not fit) and, with
+// automatic hydrogens, room made first by taking hydrogens away.
+AtomNode* addLinkedAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device);
+
 // A new node with copies of record and state: the scene's root when parent is null, else
 // appended to parent's children.
 AtomNode* createNode(MoleculeScene* scene, AtomNode* parent, const AtomRecord& record, const NodeState& state);

@@ -9,6 +9,7 @@
 #include "model/AtomNode.h"
 #include "model/EditModes.h"
 #include "model/Highlights.h"
+#include "model/Hydrogens.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
@@ -86,19 +87,29 @@ void findSelectedLink(AtomNode* node, void* context) {
 
 }  // namespace
 
+AtomNode* linkChildEnd(AtomNode* node) {
+    // A Closure carries the ring-closing link for its ring's Start.
+    if (node->state.ringRole == RingRole::Closure) {
+        if (AtomNode* start = ringStart(node)) return start;
+    }
+    return node;
+}
+
+bool linkOrderFits(AtomNode* node, int order) {
+    if (!node || !node->parent) return false;
+    const int current = node->record.linkOrder;
+    return childWeight(order) - childWeight(current) <= remainingCapacity(linkChildEnd(node)) &&
+           parentWeight(order) <= parentWeight(current) + remainingCapacity(node->parent);
+}
+
 void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device) {
     if (!scene || !node || !node->parent) return;
     // Orders beyond 0..4 mean nothing to the valence rules or the drawing; they are ignored.
     if (order < 0 || order > HighestOrder) return;
+    if (scene->settings && scene->settings->autoHydrogens) makeRoomForLinkOrder(scene, node, order, device);
     AtomNode* parent = node->parent;
-    // A Closure carries the ring-closing link for its ring's Start.
-    AtomNode* childEnd = node;
-    if (node->state.ringRole == RingRole::Closure) {
-        if (AtomNode* start = ringStart(node)) childEnd = start;
-    }
-    const int current = node->record.linkOrder;
-    if (childWeight(order) - childWeight(current) > remainingCapacity(childEnd) ||
-        parentWeight(order) > parentWeight(current) + remainingCapacity(parent)) {
+    AtomNode* childEnd = linkChildEnd(node);
+    if (!linkOrderFits(node, order)) {
         notifyHost(scene, "onWarning", "i", Warning::Valence);
         return;
     }

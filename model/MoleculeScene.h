@@ -11,6 +11,7 @@
 #include "model/EditModes.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
+#include "model/LengthUnits.h"
 #include "model/ViewStyles.h"
 
 class SceneGraphics;
@@ -69,4 +70,11 @@ public:
     SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
     EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
+    // 0: edits leave the camera and the centre of the view where they are; "fit" still fits.
+    std::uint8_t autoFit = 1;
+    std::uint8_t centreHeld = 0;  // with autoFit 0, the centre is kept once a molecule is shown
+    std::int32_t lengthUnit = LengthUnit::Initial;
+    std::int32_t chargeLabels = ChargeLabels::Partial;
+    // Formal charges by node index, filled before a frame that draws them.
+    std::vector<std::int32_t> formalCharges;
 };

@@ -24,6 +24,7 @@
 #include "model/MoleculeScene.h"
 #include "model/Selection.h"
 #include "model/ViewStyles.h"
+#include "plugin/BuilderCommands.h"
 #include "plugin/CommandArguments.h"
 #include "io/FileDialogs.h"
 #include "model/HostNotifications.h"
@@ -209,6 +210,17 @@ const Command kCommands[] = {
     {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
     {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
     {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
+    {"addhydrogens", false, [](CommandContext& c) { addHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
+    {"removehydrogens", false,
+     [](CommandContext& c) { removeHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
+    {"autohydrogens", false, [](CommandContext& c) { autoHydrogensCommand(c.plugin, c.argument.str()); }},
+    {"newlinkorder", false, [](CommandContext& c) { newLinkOrderCommand(c.plugin, c.argument.str()); }},
+    {"measure", false, [](CommandContext& c) { measureCommand(c.plugin, c.argument.str()); }},
+    {"getsmiles", false, [](CommandContext& c) { smilesCommand(c.plugin, c.argument.str()); }},
+    {"autofit", false, [](CommandContext& c) { autoFitCommand(c.plugin, c.argument.str()); }},
+    {"lengthunit", false, [](CommandContext& c) { lengthUnitCommand(c.plugin, c.argument.str()); }},
+    {"getcharges", false, [](CommandContext& c) { chargesCommand(c.plugin, c.argument.str()); }},
+    {"chargelabels", false, [](CommandContext& c) { chargeLabelsCommand(c.plugin, c.argument.str()); }},
 };
 
 }  // namespace
@@ -230,9 +242,11 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.silent) {
             EventGateOff silence;
             HistoryRecorder record(plugin, command.name);
+            AutoHydrogenScope hydrogens(plugin, command.name);
             command.action(context);
         } else {
             HistoryRecorder record(plugin, command.name);
+            AutoHydrogenScope hydrogens(plugin, command.name);
             command.action(context);
         }
         return 0;

@@ -15,7 +15,7 @@ namespace {
 const char* const kEditCommands[] = {
     "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
     "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
-    "setpluscharge", "loadxml",      "setxml",       "setsmiles",
+    "setpluscharge", "loadxml",      "setxml",       "setsmiles", "addhydrogens", "removehydrogens",
 };
 
 bool isEdit(const char* command) {

@@ -10,6 +10,9 @@
 #include "render/Graphics.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
+#include "io/ExportedMolecule.h"
+#include "model/LabelBits.h"
+#include "model/TreeWalk.h"
 #include "render/UnitCylinder.h"
 
 namespace {
@@ -194,6 +197,13 @@ bool PluginObject::drawFrame() {
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRS_LIGHTING, TRUE);
     }
-    if (scene) RenderScene(scene, device);
+    if (scene) {
+        if (scene->chargeLabels == ChargeLabels::Formal) {
+            // Labels go by node index: the indices must be those of the charges' order.
+            renumber(scene);
+            scene->formalCharges = formalChargesByNode(scene);
+        }
+        RenderScene(scene, device);
+    }
     return renderer->end_custom_draw();
 }

@@ -8,6 +8,7 @@
 #include "model/ElementCodes.h"
 #include "model/Elements.h"
 #include "model/LabelBits.h"
+#include "model/LengthUnits.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "render/LabelText.h"
@@ -20,8 +21,11 @@ constexpr D3DCOLOR kNegative = 0x84D2FE;
 constexpr D3DCOLOR kPositive = 0xFF9E9E;
 // Sizes are in units of 0.32088 Å; the label speaks nanometres.
 constexpr double kNanometresPerAngstrom = 0.1;
+constexpr double kPicometresPerAngstrom = 100.0;
 // "нм." in code page 1251.
 constexpr char kNanometreUnit[] = "\xED\xEC\x2E";
+// Code page 1251 has no Å: the host's text path reads the byte it leaves undefined as Å.
+constexpr char kAngstromUnit[] = "\x98";
 
 struct Origin {
     int x = 0;
@@ -67,15 +71,43 @@ void drawCharge(MoleculeScene* scene, const AtomNode* atom, const RECT& r) {
     DrawLabel(scene, size, 2, moved(r, 10, 15), colour, false);
 }
 
+// As chemists write it: "+", "2+", "−" (the en dash: code page 1251 has no minus sign);
+// nothing on a neutral atom.
+void drawFormalCharge(MoleculeScene* scene, const AtomNode* atom, const RECT& r) {
+    const int index = atom->state.index;
+    if (index < 0 || index >= static_cast<int>(scene->formalCharges.size())) return;
+    const int q = scene->formalCharges[index];
+    if (q == 0) return;
+    char text[16];
+    const int size = q < 0 ? -q : q;
+    const char* sign = q < 0 ? "\x96" : "+";
+    if (size == 1) {
+        std::snprintf(text, sizeof text, "%s", sign);
+    } else {
+        std::snprintf(text, sizeof text, "%i%s", size, sign);
+    }
+    DrawLabel(scene, text, 3, r, q < 0 ? kNegative : kPositive, false);
+}
+
 double linkLabelLength(const AtomNode* atom) {
     return labelLinkLength(atom->parent->state.size, atom->state.size, atom->record.ringSize != 0,
-                           atom->record.linkOrder) *
-           kNanometresPerAngstrom;
+                           atom->record.linkOrder);
+}
+
+// The number follows the unit: four decimals of a nanometre, one of a picometre, three of
+// an ångström.
+void lengthText(int unit, double angstrom, char* text, std::size_t size) {
+    switch (unit) {
+        case LengthUnit::Nanometre: std::snprintf(text, size, "%.4f nm", angstrom * kNanometresPerAngstrom); break;
+        case LengthUnit::Picometre: std::snprintf(text, size, "%.1f pm", angstrom * kPicometresPerAngstrom); break;
+        case LengthUnit::Angstrom: std::snprintf(text, size, "%.3f %s", angstrom, kAngstromUnit); break;
+        default: std::snprintf(text, size, "%.4f%s", angstrom * kNanometresPerAngstrom, kNanometreUnit); break;
+    }
 }
 
 void drawLength(MoleculeScene* scene, const AtomNode* atom, Origin o) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.4f%s", linkLabelLength(atom), kNanometreUnit);
+    lengthText(scene->lengthUnit, linkLabelLength(atom), text, sizeof text);
     const Pixel c1 = centre(atom->state.screenRect, o);
     const Pixel c2 = centre(atom->parent->state.screenRect, o);
     RECT r{std::min(c1.x, c2.x), std::min(c1.y, c2.y), std::max(c1.x, c2.x), std::max(c1.y, c2.y)};
@@ -117,6 +149,12 @@ void DrawAtomLabels(AtomNode* atom, void* context) {
         r.bottom += 15;
     }
     if (name) DrawLabel(scene, elementSymbol(atom->record.element), 1, r, kWhite, false);
-    if (charge) drawCharge(scene, atom, r);
+    if (charge) {
+        if (scene->chargeLabels == ChargeLabels::Formal) {
+            drawFormalCharge(scene, atom, r);
+        } else {
+            drawCharge(scene, atom, r);
+        }
+    }
     if (length) drawLength(scene, atom, o);
 }

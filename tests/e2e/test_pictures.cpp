@@ -403,3 +403,98 @@ TEST_F(Pictures, LabelsAreDrawnWithRealFonts) {
     EXPECT_GT(changedNear, 15);
     EXPECT_EQ(changedFar, 0);
 }
+
+namespace {
+
+// Kept for people to look at: the scratch folder goes when the test ends.
+void keep(const fs::path& from, const std::string& name) {
+    std::error_code error;
+    fs::create_directories(ORVEX_PICTURES, error);
+    fs::copy_file(from, fs::path(ORVEX_PICTURES) / name, fs::copy_options::overwrite_existing, error);
+}
+
+// Pixels within r of a point where two pictures differ clearly.
+int changedNear(const Picture& a, const Picture& b, Point at, int r) {
+    int n = 0;
+    for (int y = int(at.y) - r; y <= int(at.y) + r; ++y)
+        for (int x = int(at.x) - r; x <= int(at.x) + r; ++x) {
+            if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) >= 60;
+        }
+    return n;
+}
+
+// The label colours: rose for a positive charge, pale blue for a negative one.
+bool isRose(const Rgb& c) { return c.r > 220 && c.g > 120 && c.g < 190 && c.b > 120 && c.b < 190; }
+bool isPaleBlue(const Rgb& c) { return c.r > 100 && c.r < 170 && c.g > 180 && c.b > 225; }
+
+}  // namespace
+
+TEST_F(Pictures, FormalChargeLabelsMarkOnlyTheChargedAtoms) {
+    // Nitromethane from the codes: C, N (code 42, four links: +1), =O, O- (code 8: -1).
+    const std::string build =
+        "cmd addatom -1:5\ncmd addatom 0:42\ncmd addatom 1:7\ncmd changelink 2:2\ncmd addatom 1:8\n"
+        "cmd addatom 0:0\ncmd addatom 0:0\ncmd addatom 0:0\ncmd fit\nframe\n";
+    RunResult r = run(build + "png plain.png\ncmd getatomkoords 0\ncmd getatomkoords 1\ncmd getatomkoords 3\n"
+                              "cmd drawcharges\nframe\npng delta.png\n"
+                              "cmd chargelabels formal\nframe\npng formal.png\n"
+                              "cmd chargelabels delta\nframe\npng delta-again.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.coords.size(), 3u);
+    const Point carbon = r.coords[0], nitrogen = r.coords[1], oxide = r.coords[2];
+    const Picture plain = picture("plain.png"), delta = picture("delta.png"), formal = picture("formal.png");
+    ASSERT_GT(plain.width, 0);
+    ASSERT_EQ(formal.width, plain.width);
+    keep(dir / "formal.png", "formal-charges-nitromethane.png");
+    keep(dir / "delta.png", "delta-charges-nitromethane.png");
+    // "+" on the nitrogen, "−" on the oxide, in their colours.
+    EXPECT_GT(formal.share(nitrogen, 18, isRose), plain.share(nitrogen, 18, isRose) + 0.01);
+    EXPECT_GT(formal.share(oxide, 18, isPaleBlue), plain.share(oxide, 18, isPaleBlue) + 0.005);
+    // The neutral carbon gets no label, where the δ labels put one on every atom.
+    EXPECT_LT(changedNear(plain, formal, carbon, 8), changedNear(plain, delta, carbon, 8));
+    // Back to the δ labels, the picture is the δ picture again.
+    EXPECT_EQ(picture("delta-again.png").rgba, delta.rgba);
+}
+
+TEST_F(Pictures, LengthLabelsSpeakTheChosenUnit) {
+    const std::string build = "cmd addatom -1:5\ncmd addatom 0:7\ncmd fit\nframe\ncmd drawlength\n";
+    RunResult r = run(build + "frame\npng default.png\ncmd lengthunit a\nframe\npng angstrom.png\n"
+                              "cmd lengthunit pm\nframe\npng pm.png\ncmd lengthunit default\nframe\npng again.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture base = picture("default.png"), angstrom = picture("angstrom.png"), pm = picture("pm.png");
+    ASSERT_GT(base.width, 0);
+    keep(dir / "angstrom.png", "length-label-angstrom.png");
+    keep(dir / "pm.png", "length-label-pm.png");
+    keep(dir / "default.png", "length-label-default.png");
+    EXPECT_NE(angstrom.rgba, base.rgba);
+    EXPECT_NE(pm.rgba, base.rgba);
+    EXPECT_NE(pm.rgba, angstrom.rgba);
+    EXPECT_EQ(picture("again.png").rgba, base.rgba);
+}
+
+TEST_F(Pictures, WithoutAutofitAnAdditionLeavesTheViewWhereItWas) {
+    std::vector<Point> fitted;
+    for (const char* fit : {"1", "0"}) {
+        SCOPED_TRACE(fit);
+        RunResult r = run(std::string("cmd autofit ") + fit +
+                          "\ncmd addatom -1:5\nframe\ncmd addatom 0:5\nframe\ncmd getatomkoords 0\n"
+                          "cmd getatomkoords 1\nframe\ncmd getatomkoords 0\ncmd getatomkoords 1\n"
+                          "cmd addatom 1:7\ncmd addatom 1:9\nframe\nframe\ncmd getatomkoords 0\ncmd getatomkoords 1\n"
+                          "cmd fit\nframe\nframe\ncmd getatomkoords 0\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.coords.size(), 7u);
+        const double moved = std::max(distance(r.coords[2], r.coords[4]), distance(r.coords[3], r.coords[5]));
+        if (std::string(fit) == "0") {
+            EXPECT_LT(moved, 1.5);
+            // "fit" still fits.
+            EXPECT_GT(distance(r.coords[4], r.coords[6]), 5.0);
+        } else {
+            EXPECT_GT(moved, 5.0);
+        }
+        fitted.push_back(r.coords[6]);
+    }
+    // Fitted, both views are the same.
+    ASSERT_EQ(fitted.size(), 2u);
+    EXPECT_LT(distance(fitted[0], fitted[1]), 1.5);
+}

@@ -123,6 +123,7 @@ TEST(Cp1251Test, DecodesLikeTheSystemCodec) {
     iconv_close(cd);
     EXPECT_EQ(vireo::decodeCp1251("\xC0\xFF\xA8\xB8\xED\xEC."), U"\u0410\u044F\u0401\u0451\u043D\u043C.");
     EXPECT_EQ(vireo::cp1251ToUnicode('A'), U'A');
+    EXPECT_EQ(vireo::decodeCp1251("1.54 \x98"), U"1.54 \u00C5");
 }
 
 TEST_F(FontTest, TextIsDrawnWithItsBoxTopLeftAtTheGivenPoint) {

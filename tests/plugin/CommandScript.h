@@ -159,7 +159,10 @@ struct Options {
     std::FILE* trace = nullptr;   // every step as a line before it runs
 };
 
-enum class Arg { None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles };
+enum class Arg {
+    None, Any, Point, AddPair, LinkPair, Rotation, Flag, Index, Element, Resource, Xml, Smiles,
+    OptionalIndex, Switch, Order, Indices, Unit, ChargeStyle,
+};
 
 struct CommandWord {
     const char16_t* name;
@@ -193,6 +196,10 @@ inline constexpr CommandWord kCommands[] = {
     {u"cycle6", Arg::None, 2},        {u"nocycle", Arg::None, 1},         {u"setsmiles", Arg::Smiles, 2},
     {u"loadmol", Arg::None, 1},
     {u"undo", Arg::None, 4},          {u"redo", Arg::None, 2},
+    {u"addhydrogens", Arg::OptionalIndex, 3}, {u"removehydrogens", Arg::OptionalIndex, 2},
+    {u"autohydrogens", Arg::Switch, 2}, {u"newlinkorder", Arg::Order, 2},   {u"measure", Arg::Indices, 2},
+    {u"getsmiles", Arg::None, 1},     {u"autofit", Arg::Switch, 1},       {u"lengthunit", Arg::Unit, 1},
+    {u"getcharges", Arg::None, 1},    {u"chargelabels", Arg::ChargeStyle, 1},
 };
 
 inline std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -903,6 +910,30 @@ private:
             case Arg::Resource: return widen(resourceName(c));
             case Arg::Xml: return widen(xmlText(c));
             case Arg::Smiles: return widen(smilesText(c));
+            case Arg::OptionalIndex:
+                return c.oneIn(2) ? u"" : widen(c.oneIn(6) ? numberText(c) : std::to_string(indexNumber(c)));
+            case Arg::Switch: {
+                static constexpr const char* kSwitches[] = {"0", "1", "1", "0 ", "2", "", "-1", "true"};
+                return widen(c.pick(kSwitches));
+            }
+            case Arg::Order: return widen(c.oneIn(6) ? numberText(c) : std::to_string(c.range(0, 4)));
+            case Arg::Indices: {
+                std::string text;
+                const int count = c.oneIn(8) ? c.range(0, 6) : c.range(2, 4);
+                for (int i = 0; i < count; ++i) {
+                    if (i > 0) text += c.oneIn(8) ? "  " : " ";
+                    text += c.oneIn(8) ? numberText(c) : std::to_string(indexNumber(c));
+                }
+                return widen(text);
+            }
+            case Arg::Unit: {
+                static constexpr const char* kUnits[] = {"default", "nm", "pm", "a", "angstrom", "A", "km", "", "nm pm"};
+                return c.oneIn(8) ? rawText(c) : widen(c.pick(kUnits));
+            }
+            case Arg::ChargeStyle: {
+                static constexpr const char* kStyles[] = {"formal", "delta", "FORMAL", "", "both"};
+                return widen(c.pick(kStyles));
+            }
         }
         return u"";
     }
