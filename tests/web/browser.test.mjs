@@ -211,6 +211,44 @@ test("the wheel zooms over the view only, and a phone's screen folds the palette
   await phone.context.close();
 });
 
+test("the builder's aids: automatic hydrogens, measuring by picks, copy as SMILES, lengths in Å", async () => {
+  const { context, page } = await openPage(browser, url);
+  await page.click('button[data-key="autoHydrogens"]');
+  const view = await page.locator("#view").boundingBox();
+  await page.mouse.click(view.x + view.width / 2, view.y + view.height / 2);
+  await clickAtom(page, 0);
+  await page.keyboard.press("o");
+  await clickAtom(page, 1);
+  // Three clicks with hydrogens kept: ethanol.
+  assert.deepEqual(rdkit(await page.evaluate(() => window.orvex.molfile())), { smiles: "CCO", atoms: 9 });
+
+  // The carbons' indices, from the molfile's atom block (the atoms in index order).
+  const molfile = await page.evaluate(() => window.orvex.molfile());
+  const carbons = molfile.split("\n").slice(4, 13).map((l, i) => [l.trim().split(/\s+/)[3], i])
+    .filter(([e]) => e === "C").map(([, i]) => i);
+  assert.equal(carbons.length, 2);
+  await page.click('button[data-key="modeSelect"]');
+  for (const c of carbons) await clickAtom(page, c);
+  await page.click('button[data-key="measure"]');
+  const measured = (await page.evaluate(() => window.orvex.events())).filter((l) => l.startsWith("onMeasure ")).at(-1);
+  assert.match(measured, new RegExp(`^onMeasure 1\\.5\\d* ${carbons.join(" ")}$`), "the C-C distance in Å");
+  assert.match(await page.locator("#message").textContent(), /^Distance \d–\d: 1\.5\d\d Å$/);
+
+  await page.click('button[data-key="copySmiles"]');
+  const smiles = await page.inputValue("#smilesText");
+  const canonical = execFileSync("/usr/bin/python3", ["-c",
+    "import sys; from rdkit import Chem; print(Chem.MolToSmiles(Chem.MolFromSmiles(sys.argv[1])))", smiles]).toString().trim();
+  assert.equal(canonical, "CCO", `the copied SMILES ${smiles} is ethanol`);
+
+  for (let i = 0; i < 3; i++) await page.click('button[data-key="lengthUnit"]');
+  assert.equal(await page.locator('button[data-key="lengthUnit"]').textContent(), "Å");
+  await page.click('button[data-key="labelLengths"]');
+  await page.mouse.move(0, 0);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.locator("#view").screenshot({ path: path.join(pictures, "web-lengths.png") });
+  await context.close();
+});
+
 // ---- pictures ---------------------------------------------------------------------------------
 
 function nativePictures(script) {

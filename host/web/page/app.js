@@ -62,6 +62,11 @@ function afterCommand() {
   for (const line of lines) {
     const warning = /^onWarning (\d+)/.exec(line);
     if (warning) say(orvex.warningSentence(Number(warning[1])));
+    const refused = /^onRefused (\S+) (.*)$/.exec(line);
+    if (refused) say(`${refused[1]}: ${refused[2]}.`);
+    const measured = /^onMeasure (\S+) (.*)$/.exec(line);
+    if (measured) say(measureSentence(Number(measured[1]), measured[2].split(" ")));
+    if (line.startsWith("onSmiles")) copySmiles(line.slice(9));
   }
   refresh();
   invalidate();
@@ -92,6 +97,7 @@ function press(group, key) {
 
 function setClickMode(mode) {
   clickMode = mode;
+  picked = [];
   press("click", ["modeSelect", "modeAdd", "modeDelete"][mode]);
   send(["selatomsmode", "addatomsmode", "delatomsmode"][mode]);
   if (mode === 1) {
@@ -112,11 +118,63 @@ function setPendingLink(order) {
   send(linkCommand(order));
 }
 
-function toggle(key, on, off) {
+function toggle(key, on, off, [onArgument, offArgument] = ["", ""]) {
   const b = buttons.get(key);
   const pressed = b.getAttribute("aria-pressed") !== "true";
   b.setAttribute("aria-pressed", String(pressed));
-  send(pressed ? on : off);
+  send(pressed ? on : off, pressed ? onArgument : offArgument);
+}
+
+// ---- the builder's aids ------------------------------------------------------------------------
+
+let newLinkOrder = 1;
+function cycleNewLinkOrder() {
+  newLinkOrder = newLinkOrder % 3 + 1;
+  buttons.get("newLinks").textContent = `new ${newLinkOrder}`;
+  send("newlinkorder", String(newLinkOrder));
+}
+
+const LENGTH_UNITS = [["default", "нм"], ["nm", "nm"], ["pm", "pm"], ["a", "Å"]];
+let lengthUnit = 0;
+function cycleLengthUnit() {
+  lengthUnit = (lengthUnit + 1) % LENGTH_UNITS.length;
+  buttons.get("lengthUnit").textContent = LENGTH_UNITS[lengthUnit][1];
+  send("lengthunit", LENGTH_UNITS[lengthUnit][0]);
+}
+
+// Atoms picked by clicks in select mode, the last four, for measuring.
+let picked = [];
+function pickNearest(clientX, clientY) {
+  const rect = canvas.getBoundingClientRect();
+  const scale = canvas.width / rect.width;
+  const x = (clientX - rect.left) * scale, y = (clientY - rect.top) * scale;
+  let best = null;
+  for (let i = 0; i < 1024; i++) {
+    const p = orvex.atomPosition(i);
+    if (!p) break;
+    const d = Math.hypot(p.x - x, p.y - y);
+    if (d < 24 * scale && (best === null || d < best.d)) best = { i, d };
+  }
+  if (best === null) return;
+  picked = [...picked.filter((i) => i !== best.i), best.i].slice(-4);
+  say(`Picked atoms ${picked.join(", ")}: Measure tells ${["", "", "their distance", "the angle", "the dihedral"][picked.length] || "nothing yet"}.`);
+}
+
+function measurePicked() {
+  if (picked.length < 2) return say("Pick two to four atoms in select mode first, then measure.");
+  send("measure", picked.join(" "));
+}
+
+function measureSentence(value, atoms) {
+  const kind = atoms.length === 2 ? "Distance" : atoms.length === 3 ? "Angle" : "Dihedral";
+  const unit = atoms.length === 2 ? " Å" : "°";
+  return `${kind} ${atoms.join("–")}: ${value.toFixed(atoms.length === 2 ? 3 : 1)}${unit}`;
+}
+
+function copySmiles(text) {
+  $("smilesText").value = text;
+  navigator.clipboard?.writeText(text).then(() => say(`Copied ${text || "an empty molecule"} as SMILES.`),
+    () => say(`SMILES: ${text} (in the SMILES line; the clipboard was not available)`));
 }
 
 function fit() {
@@ -179,6 +237,15 @@ const TOOLS = [
     ["crossClouds", "✕○", "Two atomic clouds per link instead of one combined cloud", "", () => toggle("crossClouds", "crossclouds", "nocrossclouds")],
   ],
   [
+    ["addHydrogens", "+H", "Fill every atom's free valence with hydrogens", "", () => send("addhydrogens")],
+    ["removeHydrogens", "−H", "Delete the plain hydrogens of every atom", "", () => send("removehydrogens")],
+    ["autoHydrogens", "H auto", "Every edit keeps the atoms it touches saturated with hydrogens", "", () => toggle("autoHydrogens", "autohydrogens", "autohydrogens", ["1", "0"])],
+    ["newLinks", "new 1", "The order of the link the next additions make (1, 2, 3)", "", () => cycleNewLinkOrder()],
+    ["lengthUnit", "нм", "The unit of the length labels", "", () => cycleLengthUnit()],
+    ["measure", "⊾", "Measure the atoms picked in select mode: 2 a distance, 3 an angle, 4 a dihedral", "", () => measurePicked()],
+    ["copySmiles", "SMILES⧉", "Copy the molecule as SMILES", "", () => send("getsmiles")],
+  ],
+  [
     ["fit", "Fit", "Fit the molecule to the view", "F", () => fit()],
     ["optimize", "✓", "Spread the branches out as far as they go (forgets hand-turned links)", "Ctrl+Shift+M", () => send("optimize")],
     ["freeze", "❄", "Stop pointer editing (clicks and drags do nothing to the molecule)", "Ctrl+Shift+F", () => toggle("freeze", "freeze", "unfreeze")],
@@ -201,7 +268,7 @@ function buildToolbar() {
       b.setAttribute("aria-label", tip);
       b.dataset.key = key;
       if (kind) b.dataset.group = kind;
-      if (kind || ["labelNames", "labelCharges", "labelLengths", "crossClouds", "freeze"].includes(key))
+      if (kind || ["labelNames", "labelCharges", "labelLengths", "crossClouds", "freeze", "autoHydrogens"].includes(key))
         b.setAttribute("aria-pressed", "false");
       b.addEventListener("click", () => { action(); canvas.focus(); });
       box.append(b);
@@ -342,6 +409,7 @@ function onPointerUp(e) {
   if (!press0 || e.pointerId !== press0.id) return;
   const clicked = !press0.dragged && e.type === "pointerup";
   press0 = null;
+  if (clicked && clickMode === 0) pickNearest(e.clientX, e.clientY);
   if (clicked) orvex.command("selectedatom", String(element));
   orvex.pointerUp();
   setDraft(false);
