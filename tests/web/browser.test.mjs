@@ -207,7 +207,15 @@ test("the wheel zooms over the view only, and a phone's screen folds the palette
   const phone = await openPage(browser, url, { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
   const width = await phone.page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(width <= 390, `nothing wider than the phone (${width} px)`);
+  assert.equal(await phone.page.evaluate(() => document.getElementById("palette").open), false, "the palette is folded");
+  const shown = await phone.page.locator("#view").boundingBox();
+  assert.ok(shown.y + shown.height <= 844 && shown.height >= 400, `the view fills the screen (${JSON.stringify(shown)})`);
   await phone.page.screenshot({ path: path.join(pictures, "web-phone.png") });
+  // A tap on the heading unfolds it, and an element can be chosen.
+  await phone.page.tap("#palette summary");
+  await phone.page.tap('#elements button[data-code="7"]');
+  assert.match(await phone.page.locator("#chosen").textContent(), /Oxygen/);
+  await phone.page.screenshot({ path: path.join(pictures, "web-phone-palette.png") });
   await phone.context.close();
 });
 

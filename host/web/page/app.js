@@ -557,6 +557,8 @@ async function start() {
   }
   buildToolbar();
   buildPalette();
+  // On a phone the palette starts folded; its heading opens it.
+  if (window.matchMedia("(max-width: 700px)").matches) $("palette").open = false;
   // A new page, as a new window: add mode, carbon, single links, balls and sticks, drags rotate.
   chooseElement(5);
   send("ballandstics");
