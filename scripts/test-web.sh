@@ -9,4 +9,4 @@ bash scripts/web.sh --build
 native=${ORVEX_NATIVE:-build-test}
 [ -x "$native/orvex-run" ] || { echo "test-web: no $native/orvex-run (build it first)" >&2; exit 1; }
 ORVEX_SITE="$PWD/build-web/site" ORVEX_RUN="$PWD/$native/orvex-run" ORVEX_PICTURES="$PWD/build-web/pictures" \
-  node --test --test-concurrency=1 tests/web/
+  node --test --test-concurrency=1 --test-timeout=300000 tests/web/

@@ -56,8 +56,16 @@ const frames = await page.evaluate(() => window.benchResult);
 await browser.close();
 server.close();
 
+// Everything the site holds, service worker and manifest included: the most a visit can fetch.
+let siteBytes = 0, siteGzip = 0;
+for (const f of fs.readdirSync(site)) {
+  const bytes = fs.readFileSync(path.join(site, f));
+  siteBytes += bytes.length;
+  siteGzip += zlib.gzipSync(bytes, { level: 9 }).length;
+}
 const ms = (x) => `${x.toFixed(2)} ms`;
 console.log(`transfer: ${transfer.files.length} files, ${transfer.bytes} bytes, ${transfer.gzip} bytes gzip -9 (${transfer.files.join(" ")})`);
+console.log(`the whole site: ${siteBytes} bytes, ${siteGzip} bytes gzip -9`);
 console.log(`ready after load: median ${ms(median(readies))} of ${readies.length} (${readies.map((r) => r.toFixed(0)).join(", ")})`);
 console.log(`setsmiles of ${frames.atoms} atoms: median ${ms(frames.setsmilesMs)}`);
 console.log(`renderer: ${frames.renderer}, ${frames.samples} samples`);

@@ -78,6 +78,8 @@ void main() {
 }
 )";
 
+std::array<float, 4> rgba(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
+
 enum Attribute : GLuint { kPosition = 0, kNormal = 1, kDiffuse = 2, kSpecular = 3 };
 
 GLuint compile(GLenum kind, const char* source) {
@@ -143,7 +145,6 @@ void normalMatrixOf(const float* m, float* out) {
         for (int row = 0; row < 3; ++row) out[col * 3 + row] = rows[row][col];
 }
 
-void colour4(GLint location, const D3DCOLORVALUE& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
 }  // namespace
 
@@ -167,11 +168,11 @@ WebGLDevice::WebGLDevice() {
 
     program_ = link();
     if (program_ == 0) return;
-    const auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-    u_ = {at("pretransformed"), at("pixels"), at("clip"), at("modelView"), at("normalMatrix"), at("lit"),
-          at("normalizeNormals"), at("towardLight"), at("sceneAmbient"), at("materialDiffuse"),
-          at("materialAmbient"), at("materialSpecular"), at("materialEmissive"), at("shininess"),
-          at("colourMaterial"), at("colourSum"), at("white")};
+    const char* const names[uUniforms] = {"pretransformed", "pixels", "clip", "modelView", "normalMatrix", "lit",
+                                          "normalizeNormals", "towardLight", "sceneAmbient", "materialDiffuse",
+                                          "materialAmbient", "materialSpecular", "materialEmissive", "shininess",
+                                          "colourMaterial", "colourSum", "white"};
+    for (int i = 0; i < uUniforms; ++i) locations_[i] = glGetUniformLocation(program_, names[i]);
     glGenVertexArrays(1, &vertexArray_);
     glGenBuffers(1, &streamVertices_);
     glGenBuffers(1, &streamIndices_);
@@ -261,7 +262,57 @@ void WebGLDevice::SetMemoryStamps(std::uint64_t vertices, std::uint64_t indices)
 void WebGLDevice::beginFrame(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
+    // Others may have used the context between frames.
     stateDirty_ = true;
+    bound_ = false;
+    attributeEnabled_.fill(-1);
+    for (Sent& a : attributeConstant_) a.valid = false;
+}
+
+bool WebGLDevice::changed(Uniform u, const float* values, int count) {
+    Sent& s = sent_[u];
+    if (s.valid && std::equal(values, values + count, s.values.begin())) return false;
+    std::copy(values, values + count, s.values.begin());
+    s.valid = true;
+    return true;
+}
+
+void WebGLDevice::sendInt(Uniform u, int a) {
+    const float v[1] = {static_cast<float>(a)};
+    if (changed(u, v, 1)) glUniform1i(locations_[u], a);
+}
+
+void WebGLDevice::sendInt2(Uniform u, int a, int b) {
+    const float v[2] = {static_cast<float>(a), static_cast<float>(b)};
+    if (changed(u, v, 2)) glUniform2i(locations_[u], a, b);
+}
+
+void WebGLDevice::sendFloats(Uniform u, const float* values, int count) {
+    if (!changed(u, values, count)) return;
+    switch (count) {
+        case 1: glUniform1f(locations_[u], values[0]); break;
+        case 3: glUniform3fv(locations_[u], 1, values); break;
+        default: glUniform4fv(locations_[u], 1, values); break;
+    }
+}
+
+void WebGLDevice::sendMatrix(Uniform u, const float* values, int size) {
+    if (!changed(u, values, size * size)) return;
+    if (size == 3) glUniformMatrix3fv(locations_[u], 1, GL_FALSE, values);
+    else glUniformMatrix4fv(locations_[u], 1, GL_FALSE, values);
+}
+
+void WebGLDevice::setAttribute(GLuint index, bool enabled, const float* constant) {
+    if (attributeEnabled_[index] != (enabled ? 1 : 0)) {
+        if (enabled) glEnableVertexAttribArray(index); else glDisableVertexAttribArray(index);
+        attributeEnabled_[index] = enabled ? 1 : 0;
+    }
+    if (enabled) return;
+    Sent& c = attributeConstant_[index];
+    if (c.valid && std::equal(constant, constant + 4, c.values.begin())) return;
+    std::copy(constant, constant + 4, c.values.begin());
+    c.valid = true;
+    glVertexAttrib4fv(index, constant);
 }
 
 HRESULT WebGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
@@ -310,8 +361,11 @@ HRESULT WebGLDevice::draw(GLenum mode, GLsizei count, const void* vertices, std:
                           const WORD* indices, std::uint64_t vertexStamp, std::uint64_t indexStamp) {
     if (program_ == 0) return D3DERR_INVALIDCALL;
     const VertexLayout layout = layoutOf(fvf_);
-    glUseProgram(program_);
-    glBindVertexArray(vertexArray_);
+    if (!bound_) {
+        glUseProgram(program_);
+        glBindVertexArray(vertexArray_);
+        bound_ = true;
+    }
     applyState();
     applyUniforms(layout);
     bindVertices(layout, vertices, vertexBytes, stride, vertexStamp);
@@ -321,9 +375,6 @@ HRESULT WebGLDevice::draw(GLenum mode, GLsizei count, const void* vertices, std:
         bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices, std::size_t(count) * sizeof(WORD), indexStamp);
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, nullptr);
     }
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return D3D_OK;
 }
 
@@ -351,13 +402,13 @@ void WebGLDevice::applyState() {
 
 void WebGLDevice::applyUniforms(const VertexLayout& layout) {
     const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
-    glUniform1i(u_.pretransformed, layout.pretransformed ? 1 : 0);
+    sendInt(uPretransformed, layout.pretransformed ? 1 : 0);
     if (layout.pretransformed) {
         // Window pixels, y down, Direct3D's pixel centres on whole coordinates; depth 0..1.
         const float w = static_cast<float>(width_), h = static_cast<float>(height_);
         const GLfloat pixels[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 2, 0,
                                     1.0f / w - 1.0f, 1.0f - 1.0f / h, -1, 1};
-        glUniformMatrix4fv(u_.pixels, 1, GL_FALSE, pixels);
+        sendMatrix(uPixels, pixels, 4);
     } else {
         // Clip z from 0..w to -w..w, whole-pixel centres onto half-pixel ones (as the OpenGL device).
         const GLfloat remap[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0,
@@ -366,17 +417,17 @@ void WebGLDevice::applyUniforms(const VertexLayout& layout) {
         multiplyColumns(remap, &projection_._11, clip);
         multiplyColumns(&view_._11, &world_._11, modelView);
         normalMatrixOf(modelView, normals);
-        glUniformMatrix4fv(u_.clip, 1, GL_FALSE, clip);
-        glUniformMatrix4fv(u_.modelView, 1, GL_FALSE, modelView);
-        glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normals);
+        sendMatrix(uClip, clip, 4);
+        sendMatrix(uModelView, modelView, 4);
+        sendMatrix(uNormalMatrix, normals, 3);
     }
-    glUniform1i(u_.lit, lit ? 1 : 0);
+    sendInt(uLit, lit ? 1 : 0);
     const bool colourSum = layout.specular >= 0 && renderStates_[D3DRS_SPECULARENABLE] != FALSE;
-    glUniform1i(u_.colourSum, colourSum ? 1 : 0);
+    sendInt(uColourSum, colourSum ? 1 : 0);
     const auto [colour, alpha] = stageResults(stageStates_[0].data());
-    glUniform2i(u_.white, colour == StageResult::White, alpha == StageResult::White);
+    sendInt2(uWhite, colour == StageResult::White, alpha == StageResult::White);
     if (!lit) return;
-    glUniform1i(u_.normalize, renderStates_[D3DRS_NORMALIZENORMALS] != FALSE ? 1 : 0);
+    sendInt(uNormalize, renderStates_[D3DRS_NORMALIZENORMALS] != FALSE ? 1 : 0);
     // The light's direction in eye space, under the view alone, toward the light, unit length.
     const D3DVECTOR& d = lightDirection_;
     const float* v = &view_._11;
@@ -385,16 +436,20 @@ void WebGLDevice::applyUniforms(const VertexLayout& layout) {
     const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
     if (length > 0.0f)
         for (float& c : l) c /= length;
-    glUniform3f(u_.light, l[0], l[1], l[2]);
+    sendFloats(uLight, l, 3);
     const DWORD a = renderStates_[D3DRS_AMBIENT];
-    glUniform4f(u_.sceneAmbient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
-                ((a >> 24) & 0xFF) / 255.0f);
-    colour4(u_.diffuse, material_.Diffuse);
-    colour4(u_.ambient, material_.Ambient);
-    colour4(u_.specular, renderStates_[D3DRS_SPECULARENABLE] != FALSE ? material_.Specular : D3DCOLORVALUE{0, 0, 0, 0});
-    colour4(u_.emissive, material_.Emissive);
-    glUniform1f(u_.shininess, std::clamp(material_.Power, 0.0f, 128.0f));
-    glUniform1i(u_.colourMaterial, layout.diffuse >= 0 ? 1 : 0);
+    const float ambient[4] = {((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
+                              ((a >> 24) & 0xFF) / 255.0f};
+    sendFloats(uSceneAmbient, ambient, 4);
+    const D3DCOLORVALUE none{0, 0, 0, 0};
+    const D3DCOLORVALUE& specular = renderStates_[D3DRS_SPECULARENABLE] != FALSE ? material_.Specular : none;
+    sendFloats(uDiffuse, rgba(material_.Diffuse).data(), 4);
+    sendFloats(uAmbient, rgba(material_.Ambient).data(), 4);
+    sendFloats(uSpecular, rgba(specular).data(), 4);
+    sendFloats(uEmissive, rgba(material_.Emissive).data(), 4);
+    const float shininess = std::clamp(material_.Power, 0.0f, 128.0f);
+    sendFloats(uShininess, &shininess, 1);
+    sendInt(uColourMaterial, layout.diffuse >= 0 ? 1 : 0);
 }
 
 void WebGLDevice::bindBuffer(GLenum target, const void* data, std::size_t bytes, std::uint64_t stamp) {
@@ -409,29 +464,16 @@ void WebGLDevice::bindVertices(const VertexLayout& layout, const void* vertices,
     const auto s = static_cast<GLsizei>(stride);
     const auto at = [](int offset) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)); };
     const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
-    glEnableVertexAttribArray(kPosition);
+    static constexpr float kNoNormal[4] = {0, 0, 0, 0}, kWhiteColour[4] = {1, 1, 1, 1}, kNoColour[4] = {0, 0, 0, 0};
+    setAttribute(kPosition, true, nullptr);
     glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, s, at(0));
-    if (lit && layout.normal >= 0) {
-        glEnableVertexAttribArray(kNormal);
-        glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, s, at(layout.normal));
-    } else {
-        glDisableVertexAttribArray(kNormal);
-        glVertexAttrib3f(kNormal, 0.0f, 0.0f, 0.0f);
-    }
-    if (layout.diffuse >= 0) {
-        glEnableVertexAttribArray(kDiffuse);
-        glVertexAttribPointer(kDiffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.diffuse));
-    } else {
-        glDisableVertexAttribArray(kDiffuse);
-        glVertexAttrib4f(kDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (layout.specular >= 0) {
-        glEnableVertexAttribArray(kSpecular);
-        glVertexAttribPointer(kSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.specular));
-    } else {
-        glDisableVertexAttribArray(kSpecular);
-        glVertexAttrib4f(kSpecular, 0.0f, 0.0f, 0.0f, 0.0f);
-    }
+    const bool normals = lit && layout.normal >= 0;
+    setAttribute(kNormal, normals, kNoNormal);
+    if (normals) glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, s, at(layout.normal));
+    setAttribute(kDiffuse, layout.diffuse >= 0, kWhiteColour);
+    if (layout.diffuse >= 0) glVertexAttribPointer(kDiffuse, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.diffuse));
+    setAttribute(kSpecular, layout.specular >= 0, kNoColour);
+    if (layout.specular >= 0) glVertexAttribPointer(kSpecular, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, at(layout.specular));
 }
 
 }  // namespace vireo

@@ -66,14 +66,34 @@ private:
     bool stateDirty_ = true;
     std::uint64_t vertexStamp_ = 0, indexStamp_ = 0;  // for the next draw only
 
+    // The shader's uniforms. What was last sent is kept, so that a draw sends only what
+    // changed: the plug-in sets its states and transforms again for every atom.
+    enum Uniform {
+        uPretransformed, uPixels, uClip, uModelView, uNormalMatrix, uLit, uNormalize, uLight, uSceneAmbient,
+        uDiffuse, uAmbient, uSpecular, uEmissive, uShininess, uColourMaterial, uColourSum, uWhite, uUniforms
+    };
+    struct Sent {
+        bool valid = false;
+        std::array<float, 16> values{};
+    };
+    // True (and remembered) when these values differ from what the uniform last got.
+    bool changed(Uniform u, const float* values, int count);
+    void sendInt(Uniform u, int a);
+    void sendInt2(Uniform u, int a, int b);
+    void sendFloats(Uniform u, const float* values, int count);
+    void sendMatrix(Uniform u, const float* values, int size);
+    void setAttribute(GLuint index, bool enabled, const float* constant);
+
     GLuint program_ = 0;
     GLuint vertexArray_ = 0;
     GLuint streamVertices_ = 0, streamIndices_ = 0;
     std::vector<WORD> rebased_;
-    struct Uniforms {
-        GLint pretransformed, pixels, clip, modelView, normalMatrix, lit, normalize, light, sceneAmbient,
-            diffuse, ambient, specular, emissive, shininess, colourMaterial, colourSum, white;
-    } u_{};
+    std::array<GLint, uUniforms> locations_{};
+    std::array<Sent, uUniforms> sent_{};
+    // The program and vertex array are bound, attribute switches and constants as recorded.
+    bool bound_ = false;
+    std::array<int, 4> attributeEnabled_{};  // -1 unknown, 0 off, 1 on
+    std::array<Sent, 4> attributeConstant_{};
     BufferCache cache_;
 };
 
