@@ -101,7 +101,7 @@ test("ethanol built by clicks, undone and redone, checked by RDKit; nothing leav
   await context.close();
 });
 
-test("a SMILES from the SMILES line, a molfile opened from the machine, a refused file", async () => {
+test("a SMILES from the SMILES line; a molfile opened, saved, exported, one dropped, a refused file", async () => {
   const { context, page } = await openPage(browser, url);
   await page.fill("#smilesText", "c1ccncc1");
   await page.press("#smilesText", "Enter");
@@ -127,11 +127,37 @@ test("a SMILES from the SMILES line, a molfile opened from the machine, a refuse
   await page.waitForFunction(() => document.title.startsWith("Orvex — acetic.mol"));
   assert.deepEqual(rdkit(await page.evaluate(() => window.orvex.molfile())), { smiles: "CC(=O)O", atoms: 8 });
 
+  // Save and the exports are downloads of what the module wrote.
+  const saved = page.waitForEvent("download");
+  await page.click('button[data-key="save"]');
+  const download = await saved;
+  assert.equal(download.suggestedFilename(), "acetic.ovx");
+  const ovx = fs.readFileSync(await download.path());
+  assert.deepEqual([...ovx], await page.evaluate(() => Array.from(window.orvex.saveFile())));
+  assert.ok(!(await page.title()).endsWith("*"), "saved: no unsaved mark");
+  const exported = page.waitForEvent("download");
+  await page.click('button[data-key="picture"]');
+  const png = fs.readFileSync(await (await exported).path());
+  assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "a PNG file");
+  const view = await page.locator("#view").boundingBox();
+  assert.equal(png.readUInt32BE(16), Math.round(view.width), "the view's width");
+
+  // A file dropped on the view opens as one chosen does.
+  await page.evaluate(async (text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], "dropped.mol"));
+    document.getElementById("stage").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, execFileSync("/usr/bin/python3", ["-c",
+    "from rdkit import Chem; from rdkit.Chem import AllChem; m = Chem.AddHs(Chem.MolFromSmiles('CN')); " +
+    "AllChem.EmbedMolecule(m, randomSeed=1); print(Chem.MolToMolBlock(m))"]).toString());
+  await page.waitForFunction(() => document.title.startsWith("Orvex — dropped.mol"));
+  assert.equal(rdkit(await page.evaluate(() => window.orvex.molfile())).smiles, "CN");
+
   const broken = path.join(folder, "broken.ovx");
   fs.writeFileSync(broken, "not a molecule");
   await page.setInputFiles("#openFile", broken);
   await page.waitForFunction(() => document.getElementById("message").textContent.includes("could not be read"));
-  assert.deepEqual(rdkit(await page.evaluate(() => window.orvex.molfile())).smiles, "CC(=O)O", "nothing was lost");
+  assert.equal(rdkit(await page.evaluate(() => window.orvex.molfile())).smiles, "CN", "nothing was lost");
   fs.rmSync(folder, { recursive: true, force: true });
   await context.close();
 });
