@@ -53,6 +53,23 @@ StageResults stageResults(const DWORD* s) {
             stageResult(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2])};
 }
 
+void applyDepthBlendCull(const DWORD* r) {
+    const DWORD z = r[D3DRS_ZENABLE];
+    if (z == TRUE || z == kZBufferUseW) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(glCompareFunc(r[D3DRS_ZFUNC]));
+    glDepthMask(r[D3DRS_ZWRITEENABLE] != FALSE ? GL_TRUE : GL_FALSE);
+
+    if (r[D3DRS_ALPHABLENDENABLE] != FALSE) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    glBlendFunc(glBlendFactor(r[D3DRS_SRCBLEND], GL_ONE), glBlendFactor(r[D3DRS_DESTBLEND], GL_ZERO));
+
+    glFrontFace(GL_CCW);
+    switch (r[D3DRS_CULLMODE]) {
+        case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+        case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+        default: glDisable(GL_CULL_FACE); break;
+    }
+}
+
 bool glPrimitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices) {
     // Far more than any mesh drawn here, and small enough that vertex counts fit a GLsizei.
     if (primitiveCount > (1u << 24)) return false;

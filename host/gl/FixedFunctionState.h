@@ -36,4 +36,9 @@ struct StageResults {
 // What stage 0 makes of colour and alpha; states are indexed by D3DTEXTURESTAGESTATETYPE.
 StageResults stageResults(const DWORD* states);
 
+// Depth test, blending and culling as the render states (indexed by D3DRENDERSTATETYPE) say.
+// Direct3D judges winding on its y-down screen and OpenGL on its y-up window; the picture is
+// the same, so clockwise stays clockwise and GL's CCW-front rule serves.
+void applyDepthBlendCull(const DWORD* renderStates);
+
 }  // namespace vireo

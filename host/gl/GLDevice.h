@@ -10,6 +10,7 @@
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
 #include "gl/BufferCache.h"
+#include "gl/DeviceStates.h"
 #include "gl/FixedFunctionState.h"
 
 namespace vireo {
@@ -72,12 +73,8 @@ private:
                       std::uint64_t stamp);
     void ensureWhiteTexture();
 
-    std::array<DWORD, 256> renderStates_{};
-    std::array<std::array<DWORD, 32>, 8> stageStates_{};
-    D3DMATRIX world_{}, view_{}, projection_{};
-    D3DMATERIAL8 material_{};
+    DeviceStates states_;
     D3DVECTOR lightDirection_{0.0f, 0.0f, 1.0f};
-    DWORD fvf_ = 0;
     int width_ = 1, height_ = 1;
 
     // Whether GL holds what the fields above say.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/Matrix.h"
 
 namespace vireo {
 namespace {
@@ -149,23 +148,6 @@ void normalMatrixOf(const float* m, float* out) {
 }  // namespace
 
 WebGLDevice::WebGLDevice() {
-    renderStates_[D3DRS_ZENABLE] = TRUE;
-    renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
-    renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
-    renderStates_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    renderStates_[D3DRS_LIGHTING] = TRUE;
-    for (auto& stage : stageStates_) {
-        stage[D3DTSS_COLOROP] = D3DTOP_DISABLE;
-        stage[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
-        stage[D3DTSS_COLORARG1] = stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        stage[D3DTSS_COLORARG2] = stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    }
-    stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
-    stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    world_ = view_ = projection_ = identityMatrix();
-
     program_ = link();
     if (program_ == 0) return;
     const char* const names[uUniforms] = {"pretransformed", "pixels", "clip", "modelView", "normalMatrix", "lit",
@@ -187,67 +169,35 @@ WebGLDevice::~WebGLDevice() {
 }
 
 HRESULT WebGLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= renderStates_.size()) return D3DERR_INVALIDCALL;
-    renderStates_[state] = value;
-    stateDirty_ = true;
-    return D3D_OK;
+    const HRESULT result = states_.setRenderState(state, value);
+    if (result == D3D_OK) stateDirty_ = true;
+    return result;
 }
 
-HRESULT WebGLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (value == nullptr || state >= renderStates_.size()) return D3DERR_INVALIDCALL;
-    *value = renderStates_[state];
-    return D3D_OK;
-}
+HRESULT WebGLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) { return states_.getRenderState(state, value); }
 
 HRESULT WebGLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= stageStates_.size() || type >= stageStates_[stage].size()) return D3DERR_INVALIDCALL;
-    stageStates_[stage][type] = value;
-    return D3D_OK;
+    return states_.setStageState(stage, type, value);
 }
 
-// There are no texture objects in this system: a texture handed in is drawn as none.
-HRESULT WebGLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8*) {
-    return stage < stageStates_.size() ? D3D_OK : D3DERR_INVALIDCALL;
-}
+HRESULT WebGLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8*) { return states_.setTexture(stage); }
 
+// Transforms and materials go to the shader at each draw.
 HRESULT WebGLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD: world_ = *matrix; return D3D_OK;
-        case D3DTS_VIEW: view_ = *matrix; return D3D_OK;
-        case D3DTS_PROJECTION: projection_ = *matrix; return D3D_OK;
-        default: return D3DERR_INVALIDCALL;
-    }
+    return states_.setTransform(state, matrix);
 }
 
 HRESULT WebGLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD: *matrix = world_; return D3D_OK;
-        case D3DTS_VIEW: *matrix = view_; return D3D_OK;
-        case D3DTS_PROJECTION: *matrix = projection_; return D3D_OK;
-        default: return D3DERR_INVALIDCALL;
-    }
+    return states_.getTransform(state, matrix);
 }
 
 HRESULT WebGLDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    D3DMATRIX current;
-    if (matrix == nullptr || GetTransform(state, &current) != D3D_OK) return D3DERR_INVALIDCALL;
-    const D3DMATRIX product = multiply(*matrix, current);
-    return SetTransform(state, &product);
+    return states_.multiplyTransform(state, matrix);
 }
 
-HRESULT WebGLDevice::SetMaterial(const D3DMATERIAL8* material) {
-    if (material == nullptr) return D3DERR_INVALIDCALL;
-    material_ = *material;
-    return D3D_OK;
-}
+HRESULT WebGLDevice::SetMaterial(const D3DMATERIAL8* material) { return states_.setMaterial(material); }
 
-HRESULT WebGLDevice::SetVertexShader(DWORD fvf) {
-    if (!layoutOf(fvf).valid) return D3DERR_INVALIDCALL;
-    fvf_ = fvf;
-    return D3D_OK;
-}
+HRESULT WebGLDevice::SetVertexShader(DWORD fvf) { return states_.setVertexFormat(fvf); }
 
 std::uint64_t WebGLDevice::NewMemoryStamp() {
     static std::uint64_t next = 1;
@@ -318,7 +268,7 @@ void WebGLDevice::setAttribute(GLuint index, bool enabled, const float* constant
 HRESULT WebGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     const std::uint64_t stamp = std::exchange(vertexStamp_, 0);
     indexStamp_ = 0;
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
@@ -334,7 +284,7 @@ HRESULT WebGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex
                                             const void* vertices, UINT stride) {
     std::uint64_t vertexStamp = std::exchange(vertexStamp_, 0);
     std::uint64_t indexStamp = std::exchange(indexStamp_, 0);
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
@@ -360,7 +310,7 @@ HRESULT WebGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex
 HRESULT WebGLDevice::draw(GLenum mode, GLsizei count, const void* vertices, std::size_t vertexBytes, UINT stride,
                           const WORD* indices, std::uint64_t vertexStamp, std::uint64_t indexStamp) {
     if (program_ == 0) return D3DERR_INVALIDCALL;
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     if (!bound_) {
         glUseProgram(program_);
         glBindVertexArray(vertexArray_);
@@ -381,27 +331,14 @@ HRESULT WebGLDevice::draw(GLenum mode, GLsizei count, const void* vertices, std:
 void WebGLDevice::applyState() {
     if (!stateDirty_) return;
     stateDirty_ = false;
-    const DWORD z = renderStates_[D3DRS_ZENABLE];
-    if (z == TRUE || z == kZBufferUseW) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
-    glDepthFunc(glCompareFunc(renderStates_[D3DRS_ZFUNC]));
-    glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] != FALSE ? GL_TRUE : GL_FALSE);
-    if (renderStates_[D3DRS_ALPHABLENDENABLE] != FALSE) glEnable(GL_BLEND); else glDisable(GL_BLEND);
-    glBlendFunc(glBlendFactor(renderStates_[D3DRS_SRCBLEND], GL_ONE),
-                glBlendFactor(renderStates_[D3DRS_DESTBLEND], GL_ZERO));
-    // As the OpenGL device: winding judged the same on both screens, CCW front.
-    glFrontFace(GL_CCW);
-    switch (renderStates_[D3DRS_CULLMODE]) {
-        case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-        case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-        default: glDisable(GL_CULL_FACE); break;
-    }
+    applyDepthBlendCull(states_.render.data());
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void WebGLDevice::applyUniforms(const VertexLayout& layout) {
-    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    const bool lit = states_.render[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
     sendInt(uPretransformed, layout.pretransformed ? 1 : 0);
     if (layout.pretransformed) {
         // Window pixels, y down, Direct3D's pixel centres on whole coordinates; depth 0..1.
@@ -414,40 +351,40 @@ void WebGLDevice::applyUniforms(const VertexLayout& layout) {
         const GLfloat remap[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0,
                                    1.0f / static_cast<float>(width_), -1.0f / static_cast<float>(height_), -1, 1};
         GLfloat clip[16], modelView[16], normals[9];
-        multiplyColumns(remap, &projection_._11, clip);
-        multiplyColumns(&view_._11, &world_._11, modelView);
+        multiplyColumns(remap, &states_.projection._11, clip);
+        multiplyColumns(&states_.view._11, &states_.world._11, modelView);
         normalMatrixOf(modelView, normals);
         sendMatrix(uClip, clip, 4);
         sendMatrix(uModelView, modelView, 4);
         sendMatrix(uNormalMatrix, normals, 3);
     }
     sendInt(uLit, lit ? 1 : 0);
-    const bool colourSum = layout.specular >= 0 && renderStates_[D3DRS_SPECULARENABLE] != FALSE;
+    const bool colourSum = layout.specular >= 0 && states_.render[D3DRS_SPECULARENABLE] != FALSE;
     sendInt(uColourSum, colourSum ? 1 : 0);
-    const auto [colour, alpha] = stageResults(stageStates_[0].data());
+    const auto [colour, alpha] = stageResults(states_.stages[0].data());
     sendInt2(uWhite, colour == StageResult::White, alpha == StageResult::White);
     if (!lit) return;
-    sendInt(uNormalize, renderStates_[D3DRS_NORMALIZENORMALS] != FALSE ? 1 : 0);
+    sendInt(uNormalize, states_.render[D3DRS_NORMALIZENORMALS] != FALSE ? 1 : 0);
     // The light's direction in eye space, under the view alone, toward the light, unit length.
     const D3DVECTOR& d = lightDirection_;
-    const float* v = &view_._11;
+    const float* v = &states_.view._11;
     float l[3] = {-(v[0] * d.x + v[4] * d.y + v[8] * d.z), -(v[1] * d.x + v[5] * d.y + v[9] * d.z),
                   -(v[2] * d.x + v[6] * d.y + v[10] * d.z)};
     const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
     if (length > 0.0f)
         for (float& c : l) c /= length;
     sendFloats(uLight, l, 3);
-    const DWORD a = renderStates_[D3DRS_AMBIENT];
+    const DWORD a = states_.render[D3DRS_AMBIENT];
     const float ambient[4] = {((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
                               ((a >> 24) & 0xFF) / 255.0f};
     sendFloats(uSceneAmbient, ambient, 4);
     const D3DCOLORVALUE none{0, 0, 0, 0};
-    const D3DCOLORVALUE& specular = renderStates_[D3DRS_SPECULARENABLE] != FALSE ? material_.Specular : none;
-    sendFloats(uDiffuse, rgba(material_.Diffuse).data(), 4);
-    sendFloats(uAmbient, rgba(material_.Ambient).data(), 4);
+    const D3DCOLORVALUE& specular = states_.render[D3DRS_SPECULARENABLE] != FALSE ? states_.material.Specular : none;
+    sendFloats(uDiffuse, rgba(states_.material.Diffuse).data(), 4);
+    sendFloats(uAmbient, rgba(states_.material.Ambient).data(), 4);
     sendFloats(uSpecular, rgba(specular).data(), 4);
-    sendFloats(uEmissive, rgba(material_.Emissive).data(), 4);
-    const float shininess = std::clamp(material_.Power, 0.0f, 128.0f);
+    sendFloats(uEmissive, rgba(states_.material.Emissive).data(), 4);
+    const float shininess = std::clamp(states_.material.Power, 0.0f, 128.0f);
     sendFloats(uShininess, &shininess, 1);
     sendInt(uColourMaterial, layout.diffuse >= 0 ? 1 : 0);
 }
@@ -463,7 +400,7 @@ void WebGLDevice::bindVertices(const VertexLayout& layout, const void* vertices,
     bindBuffer(GL_ARRAY_BUFFER, vertices, bytes, stamp);
     const auto s = static_cast<GLsizei>(stride);
     const auto at = [](int offset) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)); };
-    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    const bool lit = states_.render[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
     static constexpr float kNoNormal[4] = {0, 0, 0, 0}, kWhiteColour[4] = {1, 1, 1, 1}, kNoColour[4] = {0, 0, 0, 0};
     setAttribute(kPosition, true, nullptr);
     glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, s, at(0));

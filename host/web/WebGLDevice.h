@@ -9,6 +9,7 @@
 
 #include "d3d8/d3d8.h"
 #include "gl/BufferCache.h"
+#include "gl/DeviceStates.h"
 #include "gl/FixedFunctionState.h"
 
 namespace vireo {
@@ -56,12 +57,8 @@ private:
     // The buffer the cache holds, or the stream buffer filled with the bytes now.
     void bindBuffer(GLenum target, const void* data, std::size_t bytes, std::uint64_t stamp);
 
-    std::array<DWORD, 256> renderStates_{};
-    std::array<std::array<DWORD, 32>, 8> stageStates_{};
-    D3DMATRIX world_{}, view_{}, projection_{};
-    D3DMATERIAL8 material_{};
+    DeviceStates states_;
     D3DVECTOR lightDirection_{0.0f, 0.0f, 1.0f};
-    DWORD fvf_ = 0;
     int width_ = 1, height_ = 1;
     bool stateDirty_ = true;
     std::uint64_t vertexStamp_ = 0, indexStamp_ = 0;  // for the next draw only
