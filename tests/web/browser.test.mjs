@@ -25,6 +25,9 @@ fs.mkdirSync(pictures, { recursive: true });
 // rasteriser), 2.4 % by anything at all (edges and highlights rounded another way).
 const kChannelSlack = 8;
 const kPixelShare = 0.005;
+// The view styles' pictures carry many more labels (every length, every charge): measured
+// 0.06 % (clouds without labels) to 0.94 % (clouds with lengths).
+const kStylePixelShare = 0.015;
 
 let browser, server, url;
 before(async () => {
@@ -315,57 +318,79 @@ async function difference(page, a, b) {
   }, [a.toString("base64"), b.toString("base64"), kChannelSlack]);
 }
 
+// Runs an orvex-run script in the page as the script sends it, and holds each picture it
+// writes against orvex-run's; returns "NAME share" for each.
+async function comparePictures(script, limit = kPixelShare) {
+  const measured = [];
+  const native = nativePictures(script);
+  const { context, page } = await openPage(browser, url);
+  // The view at orvex-run's default size, one device pixel a CSS pixel.
+  await page.evaluate(() => Object.assign(document.getElementById("stage").style,
+    { flex: "none", width: "574px", height: "423px", minHeight: "0" }));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const rect = await page.locator("#view").boundingBox();
+  let element = 5;
+  // Commands between two frames go in one task, as the script sends them, so the page
+  // draws no frame among them (a frame before a fit changes what the fit measures).
+  let commands = [];
+  const flush = async () => {
+    await page.evaluate((list) => { for (const [n, a] of list) window.orvex.command(n, a); }, commands);
+    commands = [];
+  };
+  for (const raw of fs.readFileSync(script, "utf8").split("\n")) {
+    const [word, ...rest] = raw.trim().split(/\s+/);
+    if (word === "" || word.startsWith("#")) continue;
+    if (word === "cmd") {
+      const name = rest[0], argument = raw.trim().slice(4 + name.length).replace(/^ /, "");
+      commands.push([name, argument]);
+      continue;
+    }
+    await flush();
+    if (word === "frame") {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    } else if (word === "move") {
+      await page.mouse.move(rect.x + Number(rest[0]), rect.y + Number(rest[1]));
+    } else if (word === "click") {
+      const code = Number(rest[2]);
+      if (code >= 0 && code !== element) {
+        await page.evaluate((c) => document.querySelector(`#elements button[data-code="${c}"]`).click(), code);
+        element = code;
+      }
+      await page.mouse.click(rect.x + Number(rest[0]), rect.y + Number(rest[1]));
+    } else if (word === "png") {
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const shot = await page.locator("#view").screenshot();
+      fs.writeFileSync(path.join(pictures, `web-${rest[0]}`), shot);
+      const share = await difference(page, shot, fs.readFileSync(path.join(native, rest[0])));
+      measured.push(`${rest[0]} ${(100 * share).toFixed(2)} %`);
+      assert.ok(share <= limit, `${rest[0]}: ${(100 * share).toFixed(2)} % of the pixels differ`);
+    }
+  }
+  await context.close();
+  fs.rmSync(native, { recursive: true, force: true });
+  return measured;
+}
+
 test("pictures of the examples match orvex-run's", async () => {
   const examples = fs.readdirSync(path.join(source, "examples")).filter((f) => f.endsWith(".orvex"));
   const measured = [];
-  for (const name of examples) {
-    const script = path.join(source, "examples", name);
-    const native = nativePictures(script);
-    const { context, page } = await openPage(browser, url);
-    // The view at orvex-run's default size, one device pixel a CSS pixel.
-    await page.evaluate(() => Object.assign(document.getElementById("stage").style,
-      { flex: "none", width: "574px", height: "423px", minHeight: "0" }));
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const rect = await page.locator("#view").boundingBox();
-    let element = 5;
-    // Commands between two frames go in one task, as the script sends them, so the page
-    // draws no frame among them (a frame before a fit changes what the fit measures).
-    let commands = [];
-    const flush = async () => {
-      await page.evaluate((list) => { for (const [n, a] of list) window.orvex.command(n, a); }, commands);
-      commands = [];
-    };
-    for (const raw of fs.readFileSync(script, "utf8").split("\n")) {
-      const [word, ...rest] = raw.trim().split(/\s+/);
-      if (word === "" || word.startsWith("#")) continue;
-      if (word === "cmd") {
-        const name = rest[0], argument = raw.trim().slice(4 + name.length).replace(/^ /, "");
-        commands.push([name, argument]);
-        continue;
-      }
-      await flush();
-      if (word === "frame") {
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      } else if (word === "move") {
-        await page.mouse.move(rect.x + Number(rest[0]), rect.y + Number(rest[1]));
-      } else if (word === "click") {
-        const code = Number(rest[2]);
-        if (code >= 0 && code !== element) {
-          await page.evaluate((c) => document.querySelector(`#elements button[data-code="${c}"]`).click(), code);
-          element = code;
-        }
-        await page.mouse.click(rect.x + Number(rest[0]), rect.y + Number(rest[1]));
-      } else if (word === "png") {
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-        const shot = await page.locator("#view").screenshot();
-        fs.writeFileSync(path.join(pictures, `web-${rest[0]}`), shot);
-        const share = await difference(page, shot, fs.readFileSync(path.join(native, rest[0])));
-        measured.push(`${rest[0]} ${(100 * share).toFixed(2)} %`);
-        assert.ok(share <= kPixelShare, `${rest[0]}: ${(100 * share).toFixed(2)} % of the pixels differ`);
-      }
-    }
-    await context.close();
-    fs.rmSync(native, { recursive: true, force: true });
-  }
+  for (const name of examples) measured.push(...await comparePictures(path.join(source, "examples", name)));
   console.log(`pixels differing by more than ${kChannelSlack}: ${measured.join(", ")}`);
+});
+
+test("pictures of every view style and label match orvex-run's", async () => {
+  // Wire frame and labels (window pixels, lines), space-filling, the clouds (blended, made in
+  // the page), the polarity arrows, charges and lengths.
+  const styles = [["wireframe", "drawnames"], ["fullmodel", "drawcharges"], ["showclouds", "drawlength"],
+    ["showcloudsne", "notdrawlength"], ["showeffects", "drawcharges"], ["ballandstics", "drawlength"]];
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvex-styles-"));
+  const measured = [];
+  for (const [style, labels] of styles) {
+    const script = path.join(folder, `${style}.orvex`);
+    fs.writeFileSync(script, ["cmd setsmiles CC(=O)[O-]", `cmd ${style}`, `cmd ${labels}`, "cmd fit", "frame",
+      `png style-${style}.png`].join("\n") + "\n");
+    measured.push(...await comparePictures(script, kStylePixelShare));
+  }
+  fs.rmSync(folder, { recursive: true, force: true });
+  console.log(`view styles, pixels differing by more than ${kChannelSlack}: ${measured.join(", ")}`);
 });

@@ -43,8 +43,16 @@ function invalidate() {
 
 // ---- commands and what they tell -----------------------------------------------------------
 
+let crossClouds = false;
+
 function send(name, argument = "") {
-  if (CLOUD_VIEWS.has(name)) orvex.loadClouds();
+  if (name === "crossclouds" || name === "nocrossclouds") crossClouds = name === "crossclouds";
+  if (CLOUD_VIEWS.has(name) && !orvex.cloudsLoaded()) {
+    // The meshes are made the first time they are wanted; the atoms already there then
+    // choose theirs, as they do when the cloud kind changes.
+    orvex.loadClouds();
+    orvex.command(crossClouds ? "crossclouds" : "nocrossclouds");
+  }
   orvex.command(name, argument);
   afterCommand();
 }
