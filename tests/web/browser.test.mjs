@@ -85,6 +85,11 @@ test("ethanol built by clicks, undone and redone, checked by RDKit; nothing leav
   assert.deepEqual(rdkit(built), { smiles: "CCO", atoms: 9 });
   assert.equal(historyOf(await page.evaluate(() => window.orvex.events())), "onHistory 9 0 9");
   await page.screenshot({ path: path.join(pictures, "web-ethanol.png") });
+  // A full carbon refuses another hydrogen: the status line says so in host/ui's sentence.
+  await clickAtom(page, 0);
+  assert.ok((await page.evaluate(() => window.orvex.events())).includes("onWarning 0"));
+  const sentence = /case 0: return "([^"]+)"/.exec(fs.readFileSync(path.join(source, "host/ui/WarningText.cpp"), "utf8"))[1];
+  assert.equal(await page.locator("#message").textContent(), sentence);
 
   await page.click('button[data-key="undo"]');
   await page.keyboard.press("Control+z");
