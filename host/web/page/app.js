@@ -292,7 +292,8 @@ function buildToolbar() {
 function keyName(e) {
   let key = e.key.length === 1 ? e.key.toUpperCase() : e.key;
   if (e.code.startsWith("Digit") && (e.altKey || e.ctrlKey)) key = e.code.slice(5);
-  if (key === "+" || key === "-" || key === "=") return key;  // typed with or without Shift
+  // Typed with or without Shift; with Ctrl they stay the browser's zoom keys.
+  if ((key === "+" || key === "-" || key === "=") && !e.ctrlKey && !e.metaKey && !e.altKey) return key;
   return `${e.ctrlKey || e.metaKey ? "Ctrl+" : ""}${e.shiftKey ? "Shift+" : ""}${e.altKey ? "Alt+" : ""}${key}`;
 }
 
