@@ -53,16 +53,16 @@ function send(name, argument = "") {
     orvex.loadClouds();
     orvex.command(crossClouds ? "crossclouds" : "nocrossclouds");
   }
+  // Undo, redo and the history question move along the history: no new step.
+  const moves = HISTORY_MOVES.has(name);
+  if (moves) orvex.setMoving(true);
   orvex.command(name, argument);
+  if (moves) orvex.setMoving(false);
   afterCommand();
 }
 
-// Undo, redo and the history question move along the history: no new step.
-function moving(name) {
-  orvex.setMoving(true);
-  send(name);
-  orvex.setMoving(false);
-}
+const HISTORY_MOVES = new Set(["undo", "redo", "gethistory"]);
+const moving = (name) => send(name);
 
 function afterCommand() {
   const lines = orvex.eventsFrom(seenEvents);
