@@ -53,6 +53,7 @@ const page = await context.newPage();
 await page.goto(url + "bench/frames.html");
 await page.evaluate(() => window.benchDone);
 const frames = await page.evaluate(() => window.benchResult);
+if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
 await browser.close();
 server.close();
 
@@ -72,5 +73,5 @@ console.log(`renderer: ${frames.renderer}, ${frames.samples} samples`);
 for (const kind of ["multisampled", "single"]) {
   const f = frames[kind];
   console.log(`frame at ${frames.atoms} atoms, ${kind}: ${ms(f.frameMs)} (${f.calls} WebGL calls); floor replay ` +
-    `(${f.floorCalls} calls, ${f.floorDiffPx} pixels differ) ${ms(f.replayMs)}; ratio ${f.ratio.toFixed(3)}`);
+    `(${f.floorCalls} calls, ${f.floorDiffPx} of the ${f.drawnPx} molecule pixels differ) ${ms(f.replayMs)}; ratio ${f.ratio.toFixed(3)}`);
 }

@@ -114,6 +114,8 @@ async function main() {
     setsmiles.push(performance.now() - t0);
   }
   orvex.command("ballandstics");
+  // The fit measures what the last frame showed.
+  orvex.frame();
   orvex.command("fit");
   orvex.frame();
   const atoms = orvex.state().atoms;
@@ -131,12 +133,14 @@ async function main() {
     const framePixels = readAll(gl);
     replay();
     const floorPixels = readAll(gl);
-    let differing = 0;
-    for (let i = 0; i < framePixels.length; i += 4)
+    let differing = 0, drawn = 0;
+    for (let i = 0; i < framePixels.length; i += 4) {
       if (framePixels[i] !== floorPixels[i] || framePixels[i + 1] !== floorPixels[i + 1] || framePixels[i + 2] !== floorPixels[i + 2]) differing++;
+      if (framePixels[i] !== framePixels[0] || framePixels[i + 1] !== framePixels[1] || framePixels[i + 2] !== framePixels[2]) drawn++;
+    }
     const replayMs = timeFrames(replay, gl);
     result[draft ? "single" : "multisampled"] = { frameMs, replayMs, ratio: frameMs / replayMs, calls: calls.length,
-      floorCalls: floor.length, floorDiffPx: differing };
+      floorCalls: floor.length, floorDiffPx: differing, drawnPx: drawn };
   }
   window.benchResult = result;
 }

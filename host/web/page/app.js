@@ -186,6 +186,8 @@ function copySmiles(text) {
 }
 
 function fit() {
+  // The fit measures the molecule as the last frame showed it: a frame of what is there now.
+  drawNow();
   orvex.setZoom(1);
   send("fit");
 }
