@@ -11,18 +11,11 @@
 #include <strings.h>
 
 #include "gl/Cp1251.h"
+#include "gl/SymbolEncoding.h"
 #include "gl/GLApi.h"
 
 namespace vireo {
 namespace {
-
-// The Symbol encoding, capitals then small letters.
-constexpr char16_t kSymbolCapitals[26] = {
-    0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C,
-    0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396};
-constexpr char16_t kSymbolSmall[26] = {
-    0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC,
-    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6};
 
 struct FaceFile {
     std::string file;
@@ -72,12 +65,6 @@ bool findFace(const std::vector<std::string>& families, const std::u32string& ne
 }
 
 }  // namespace
-
-char32_t symbolToUnicode(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return kSymbolCapitals[c - 'A'];
-    if (c >= 'a' && c <= 'z') return kSymbolSmall[c - 'a'];
-    return c;
-}
 
 GLFont* GLFont::create(const char* face, int height, std::string* error, std::shared_ptr<const double> scale) {
     std::string scratch;

@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "engine/VireoApi.h"
+#include "gl/SymbolEncoding.h"
 #include "vireo/ObjectsLibrary.h"
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace vireo {
-
-// The "Symbol" face's letters: ASCII letters stand for Greek ones (d is δ); any other
-// character is itself.
-VIREO_API char32_t symbolToUnicode(char32_t c);
 
 class VIREO_API GLFont final : public ifont {
 public:

@@ -6,121 +6,20 @@
 #include <iterator>
 #include <utility>
 
+#include "gl/FixedFunctionState.h"
 #include "gl/GLApi.h"
 
 namespace vireo {
 namespace {
-
-constexpr DWORD kZBufferUseW = 2;  // D3DZB_USEW: depth testing on, as with TRUE
-
-D3DMATRIX identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-// Row vectors: a × b applies a first.
-D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
-
-GLenum blendFactor(DWORD blend, GLenum fallback) {
-    switch (blend) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        default: return fallback;  // factors nothing here sets keep the device's defaults
-    }
-}
-
-GLenum compareFunc(DWORD cmp) {
-    switch (cmp) {
-        case D3DCMP_NEVER: return GL_NEVER;
-        case D3DCMP_LESS: return GL_LESS;
-        case D3DCMP_EQUAL: return GL_EQUAL;
-        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-        case D3DCMP_GREATER: return GL_GREATER;
-        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-        case D3DCMP_ALWAYS: return GL_ALWAYS;
-        default: return GL_LEQUAL;
-    }
-}
-
-// No texture is ever drawn, and a stage argument naming the texture reads as opaque
-// white, so each stage result is either the diffuse colour or white.
-enum class StageResult { Diffuse, White };
-
-StageResult argument(DWORD arg) {
-    return (arg & 0x0F) == D3DTA_TEXTURE ? StageResult::White : StageResult::Diffuse;
-}
-
-StageResult stageResult(DWORD op, DWORD arg1, DWORD arg2) {
-    switch (op) {
-        case D3DTOP_SELECTARG1: return argument(arg1);
-        case D3DTOP_SELECTARG2: return argument(arg2);
-        case D3DTOP_MODULATE:
-            return argument(arg1) == StageResult::White && argument(arg2) == StageResult::White
-                       ? StageResult::White
-                       : StageResult::Diffuse;
-        default: return StageResult::Diffuse;
-    }
-}
 
 void setColour(GLenum pname, const D3DCOLORVALUE& c) {
     const GLfloat v[4] = {c.r, c.g, c.b, c.a};
     glMaterialfv(GL_FRONT_AND_BACK, pname, v);
 }
 
-bool primitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices) {
-    // Far more than any mesh drawn here, and small enough that vertex counts fit a GLsizei.
-    if (primitiveCount > (1u << 24)) return false;
-    const auto n = static_cast<GLsizei>(primitiveCount);
-    switch (type) {
-        case D3DPT_POINTLIST: *mode = GL_POINTS; *vertices = n; return true;
-        case D3DPT_LINELIST: *mode = GL_LINES; *vertices = 2 * n; return true;
-        case D3DPT_LINESTRIP: *mode = GL_LINE_STRIP; *vertices = n + 1; return true;
-        case D3DPT_TRIANGLELIST: *mode = GL_TRIANGLES; *vertices = 3 * n; return true;
-        case D3DPT_TRIANGLESTRIP: *mode = GL_TRIANGLE_STRIP; *vertices = n + 2; return true;
-        case D3DPT_TRIANGLEFAN: *mode = GL_TRIANGLE_FAN; *vertices = n + 2; return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 GLDevice::GLDevice(const BufferCache::Limits& limits) : cache_(limits) {
-    renderStates_[D3DRS_ZENABLE] = TRUE;
-    renderStates_[D3DRS_ZWRITEENABLE] = TRUE;
-    renderStates_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    renderStates_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    renderStates_[D3DRS_CULLMODE] = D3DCULL_CCW;
-    renderStates_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    renderStates_[D3DRS_ALPHABLENDENABLE] = FALSE;
-    renderStates_[D3DRS_SPECULARENABLE] = FALSE;
-    renderStates_[D3DRS_EDGEANTIALIAS] = FALSE;
-    renderStates_[D3DRS_LIGHTING] = TRUE;
-    renderStates_[D3DRS_AMBIENT] = 0;
-    renderStates_[D3DRS_NORMALIZENORMALS] = FALSE;
-    for (auto& stage : stageStates_) {
-        stage[D3DTSS_COLOROP] = D3DTOP_DISABLE;
-        stage[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
-        stage[D3DTSS_COLORARG1] = stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        stage[D3DTSS_COLORARG2] = stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    }
-    stageStates_[0][D3DTSS_COLOROP] = D3DTOP_MODULATE;
-    stageStates_[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    world_ = view_ = projection_ = identity();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     width_ = std::max(1, static_cast<int>(viewport[2]));
@@ -133,89 +32,44 @@ GLDevice::~GLDevice() {
 }
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= renderStates_.size()) return D3DERR_INVALIDCALL;
-    renderStates_[state] = value;
+    const HRESULT result = states_.setRenderState(state, value);
+    if (result != D3D_OK) return result;
     stateDirty_ = true;
     if (state == D3DRS_SPECULARENABLE) materialDirty_ = true;
     return D3D_OK;
 }
 
-HRESULT GLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (value == nullptr || state >= renderStates_.size()) return D3DERR_INVALIDCALL;
-    *value = renderStates_[state];
-    return D3D_OK;
-}
+HRESULT GLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) { return states_.getRenderState(state, value); }
 
 HRESULT GLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= stageStates_.size() || type >= stageStates_[stage].size()) return D3DERR_INVALIDCALL;
-    stageStates_[stage][type] = value;
-    if (stage == 0) stateDirty_ = true;
-    return D3D_OK;
+    const HRESULT result = states_.setStageState(stage, type, value);
+    if (result == D3D_OK && stage == 0) stateDirty_ = true;
+    return result;
 }
 
-// There are no texture objects in this system: a texture handed in is drawn as none.
-HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8*) {
-    return stage < stageStates_.size() ? D3D_OK : D3DERR_INVALIDCALL;
-}
+HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8*) { return states_.setTexture(stage); }
 
 HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD: world_ = *matrix; break;
-        case D3DTS_VIEW: view_ = *matrix; break;
-        case D3DTS_PROJECTION: projection_ = *matrix; break;
-        default: return D3DERR_INVALIDCALL;
-    }
-    transformsDirty_ = true;
-    return D3D_OK;
+    const HRESULT result = states_.setTransform(state, matrix);
+    if (result == D3D_OK) transformsDirty_ = true;
+    return result;
 }
 
-HRESULT GLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    if (matrix == nullptr) return D3DERR_INVALIDCALL;
-    switch (state) {
-        case D3DTS_WORLD: *matrix = world_; return D3D_OK;
-        case D3DTS_VIEW: *matrix = view_; return D3D_OK;
-        case D3DTS_PROJECTION: *matrix = projection_; return D3D_OK;
-        default: return D3DERR_INVALIDCALL;
-    }
-}
+HRESULT GLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) { return states_.getTransform(state, matrix); }
 
 HRESULT GLDevice::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    D3DMATRIX current;
-    if (matrix == nullptr || GetTransform(state, &current) != D3D_OK) return D3DERR_INVALIDCALL;
-    const D3DMATRIX product = multiply(*matrix, current);
-    return SetTransform(state, &product);
+    const HRESULT result = states_.multiplyTransform(state, matrix);
+    if (result == D3D_OK) transformsDirty_ = true;
+    return result;
 }
 
 HRESULT GLDevice::SetMaterial(const D3DMATERIAL8* material) {
-    if (material == nullptr) return D3DERR_INVALIDCALL;
-    material_ = *material;
-    materialDirty_ = true;
-    return D3D_OK;
+    const HRESULT result = states_.setMaterial(material);
+    if (result == D3D_OK) materialDirty_ = true;
+    return result;
 }
 
-HRESULT GLDevice::SetVertexShader(DWORD fvf) {
-    if (!layoutOf(fvf).valid) return D3DERR_INVALIDCALL;
-    fvf_ = fvf;
-    return D3D_OK;
-}
-
-GLDevice::VertexLayout GLDevice::layoutOf(DWORD fvf) {
-    VertexLayout l;
-    constexpr DWORD known = D3DFVF_XYZ | D3DFVF_XYZRHW | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
-    const DWORD position = fvf & (D3DFVF_XYZ | D3DFVF_XYZRHW);
-    if ((fvf & ~known) != 0 || (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW)) return l;
-    l.pretransformed = position == D3DFVF_XYZRHW;
-    // Window-pixel vertices carry no normal.
-    if (l.pretransformed && (fvf & D3DFVF_NORMAL)) return l;
-    l.size = l.pretransformed ? 16 : 12;
-    if (fvf & D3DFVF_NORMAL) { l.normal = l.size; l.size += 12; }
-    if (fvf & D3DFVF_DIFFUSE) { l.diffuse = l.size; l.size += 4; }
-    if (fvf & D3DFVF_SPECULAR) { l.specular = l.size; l.size += 4; }
-    if (fvf & D3DFVF_TEX1) l.size += 8;
-    l.valid = true;
-    return l;
-}
+HRESULT GLDevice::SetVertexShader(DWORD fvf) { return states_.setVertexFormat(fvf); }
 
 void GLDevice::setLight(const D3DVECTOR& direction) {
     lightDirection_ = direction;
@@ -266,11 +120,11 @@ bool GLDevice::indicesInRange(const WORD* indices, GLsizei count, UINT minIndex,
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     const std::uint64_t stamp = std::exchange(vertexStamp_, 0);
     indexStamp_ = 0;
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
-        !primitive(type, primitiveCount, &mode, &count))
+        !glPrimitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
@@ -282,11 +136,11 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
                                          const void* vertices, UINT stride) {
     const std::uint64_t vertexStamp = std::exchange(vertexStamp_, 0);
     const std::uint64_t indexStamp = std::exchange(indexStamp_, 0);
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
     if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
-        stride < static_cast<UINT>(layout.size) || !primitive(type, primitiveCount, &mode, &count))
+        stride < static_cast<UINT>(layout.size) || !glPrimitive(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     // Only vertices minIndex .. minIndex + vertexCount - 1 are read; an index outside them
@@ -302,14 +156,14 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
 HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
                        UINT stride, int baseVertex, const WORD* indices, std::uint64_t vertexStamp,
                        std::uint64_t indexStamp) {
-    const VertexLayout layout = layoutOf(fvf_);
+    const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    primitive(type, primitiveCount, &mode, &count);
+    glPrimitive(type, primitiveCount, &mode, &count);
 
     applyState(layout);
     applyTransforms(layout.pretransformed);
-    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    const bool lit = states_.render[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
     if (lit) applyMaterial();
     // Direct3D takes the diffuse material from the vertex colour when the vertex has one.
     const bool colourMaterial = lit && layout.diffuse >= 0;
@@ -341,35 +195,19 @@ HRESULT GLDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* v
 }
 
 void GLDevice::applyState(const VertexLayout& layout) {
-    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    const bool lit = states_.render[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
     if (lit) glEnable(GL_LIGHTING); else glDisable(GL_LIGHTING);
-    const bool colourSum = layout.specular >= 0 && renderStates_[D3DRS_SPECULARENABLE] != FALSE;
+    const bool colourSum = layout.specular >= 0 && states_.render[D3DRS_SPECULARENABLE] != FALSE;
     if (colourSum) glEnable(GL_COLOR_SUM); else glDisable(GL_COLOR_SUM);
     if (!stateDirty_) return;
     stateDirty_ = false;
 
-    const DWORD z = renderStates_[D3DRS_ZENABLE];
-    if (z == TRUE || z == kZBufferUseW) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
-    glDepthFunc(compareFunc(renderStates_[D3DRS_ZFUNC]));
-    glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] != FALSE ? GL_TRUE : GL_FALSE);
+    applyDepthBlendCull(states_.render.data());
 
-    if (renderStates_[D3DRS_ALPHABLENDENABLE] != FALSE) glEnable(GL_BLEND); else glDisable(GL_BLEND);
-    glBlendFunc(blendFactor(renderStates_[D3DRS_SRCBLEND], GL_ONE),
-                blendFactor(renderStates_[D3DRS_DESTBLEND], GL_ZERO));
+    if (states_.render[D3DRS_NORMALIZENORMALS] != FALSE) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
+    if (states_.render[D3DRS_EDGEANTIALIAS] != FALSE) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
 
-    // Direct3D judges winding on its y-down screen and OpenGL on its y-up window; the
-    // picture is the same, so clockwise stays clockwise and GL's CCW-front rule serves.
-    glFrontFace(GL_CCW);
-    switch (renderStates_[D3DRS_CULLMODE]) {
-        case D3DCULL_CW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-        case D3DCULL_CCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-        default: glDisable(GL_CULL_FACE); break;
-    }
-
-    if (renderStates_[D3DRS_NORMALIZENORMALS] != FALSE) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
-    if (renderStates_[D3DRS_EDGEANTIALIAS] != FALSE) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
-
-    const DWORD a = renderStates_[D3DRS_AMBIENT];
+    const DWORD a = states_.render[D3DRS_AMBIENT];
     const GLfloat ambient[4] = {((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
                                 ((a >> 24) & 0xFF) / 255.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -396,13 +234,7 @@ void GLDevice::applyState(const VertexLayout& layout) {
 }
 
 void GLDevice::applyTextureStage() {
-    const auto& s = stageStates_[0];
-    const StageResult colour =
-        s[D3DTSS_COLOROP] == D3DTOP_DISABLE ? StageResult::Diffuse
-                                            : stageResult(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
-    const StageResult alpha =
-        s[D3DTSS_COLOROP] == D3DTOP_DISABLE ? StageResult::Diffuse
-                                            : stageResult(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
+    const auto [colour, alpha] = stageResults(states_.stages[0].data());
     glActiveTexture(GL_TEXTURE0);
     if (colour == StageResult::Diffuse && alpha == StageResult::Diffuse) {
         glDisable(GL_TEXTURE_2D);
@@ -453,14 +285,14 @@ void GLDevice::applyTransforms(bool pretransformed) {
                                1.0f / static_cast<float>(width_), -1.0f / static_cast<float>(height_), -1, 1};
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(remap);
-    glMultMatrixf(&projection_._11);
+    glMultMatrixf(&states_.projection._11);
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&view_._11);
+    glLoadMatrixf(&states_.view._11);
     // OpenGL keeps a light's position in eye space as transformed when it is set: set it
     // under the view alone so that the direction stays in world space.
     const GLfloat towardLight[4] = {-lightDirection_.x, -lightDirection_.y, -lightDirection_.z, 0.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, towardLight);
-    glMultMatrixf(&world_._11);
+    glMultMatrixf(&states_.world._11);
     transformsMode_ = 0;
     transformsDirty_ = false;
 }
@@ -468,12 +300,12 @@ void GLDevice::applyTransforms(bool pretransformed) {
 void GLDevice::applyMaterial() {
     if (!materialDirty_) return;
     materialDirty_ = false;
-    setColour(GL_DIFFUSE, material_.Diffuse);
-    setColour(GL_AMBIENT, material_.Ambient);
-    setColour(GL_SPECULAR, renderStates_[D3DRS_SPECULARENABLE] != FALSE ? material_.Specular
+    setColour(GL_DIFFUSE, states_.material.Diffuse);
+    setColour(GL_AMBIENT, states_.material.Ambient);
+    setColour(GL_SPECULAR, states_.render[D3DRS_SPECULARENABLE] != FALSE ? states_.material.Specular
                                                                          : D3DCOLORVALUE{0, 0, 0, 0});
-    setColour(GL_EMISSION, material_.Emissive);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.Power, 0.0f, 128.0f));
+    setColour(GL_EMISSION, states_.material.Emissive);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(states_.material.Power, 0.0f, 128.0f));
 }
 
 void GLDevice::bindVertices(const VertexLayout& layout, const void* vertices, std::size_t bytes, UINT stride,
@@ -482,7 +314,7 @@ void GLDevice::bindVertices(const VertexLayout& layout, const void* vertices, st
     const std::uintptr_t base = buffer != 0 ? 0 : reinterpret_cast<std::uintptr_t>(vertices);
     const auto at = [base](int offset) { return reinterpret_cast<const void*>(base + offset); };
     const auto s = static_cast<GLsizei>(stride);
-    const bool lit = renderStates_[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
+    const bool lit = states_.render[D3DRS_LIGHTING] != FALSE && !layout.pretransformed;
 
     glClientActiveTexture(GL_TEXTURE0);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -10,6 +10,8 @@
 #include "d3d8/d3d8.h"
 #include "engine/VireoApi.h"
 #include "gl/BufferCache.h"
+#include "gl/DeviceStates.h"
+#include "gl/FixedFunctionState.h"
 
 namespace vireo {
 
@@ -59,16 +61,6 @@ public:
     const BufferCache::Stats& cacheStats() const { return cache_.stats(); }
 
 private:
-    struct VertexLayout {
-        bool valid = false;
-        bool pretransformed = false;
-        int size = 0;
-        int normal = -1;
-        int diffuse = -1;
-        int specular = -1;
-    };
-    static VertexLayout layoutOf(DWORD fvf);
-
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, std::size_t vertexBytes,
                  UINT stride, int baseVertex, const WORD* indices, std::uint64_t vertexStamp,
                  std::uint64_t indexStamp);
@@ -81,12 +73,8 @@ private:
                       std::uint64_t stamp);
     void ensureWhiteTexture();
 
-    std::array<DWORD, 256> renderStates_{};
-    std::array<std::array<DWORD, 32>, 8> stageStates_{};
-    D3DMATRIX world_{}, view_{}, projection_{};
-    D3DMATERIAL8 material_{};
+    DeviceStates states_;
     D3DVECTOR lightDirection_{0.0f, 0.0f, 1.0f};
-    DWORD fvf_ = 0;
     int width_ = 1, height_ = 1;
 
     // Whether GL holds what the fields above say.

@@ -8,7 +8,8 @@ builds rings and rings are made of additions), render/ and io/ use them, plugin/
 everything. The platform stand-ins use nothing of ours, and the host never sees the
 plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
 never the other way round: the engine draws through its own backend interface, which the
-OpenGL device implements.
+OpenGL device implements. The page's module (host/web) uses the engine, the OpenGL device's
+shared pieces, the runner's script reading and host/ui.
 """
 import pathlib
 import re
@@ -29,6 +30,7 @@ ALLOWED = {
     "host/run": {"host/engine", "host/gl"},
     "host/ui": set(),
     "host/desktop": {"host/engine", "host/gl", "host/ui"},
+    "host/web": {"host/engine", "host/gl", "host/run", "host/ui"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -48,7 +50,7 @@ def target(include, folder):
     first = include.split("/")[0]
     if first in PLATFORM:
         return "platform"
-    if first in ("engine", "gl", "run", "desktop", "ui"):
+    if first in ("engine", "gl", "run", "desktop", "ui", "web"):
         return "host/" + first
     if "/" not in include:
         return folder
