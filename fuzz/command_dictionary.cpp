@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out, "# The command names of the plug-in's table, generated at build time.\n");
-    for (std::size_t i = 0; const char* name = commandName(i); ++i) std::fprintf(out, "command_%zu=\"%s\\x00\"\n", i, name);
+    for (std::size_t i = 0; const char* name = commandName(i); ++i)
+        std::fprintf(out, "command_%zu=\"%s\\x00\"\n", i, name);
     return std::fclose(out) == 0 ? 0 : 1;
 }

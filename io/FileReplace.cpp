@@ -19,7 +19,8 @@ std::atomic<unsigned long long> nextName{0};
 constexpr fs::perms AnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
 bool allDigits(const std::string& text) {
-    return !text.empty() && text.size() <= 20 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && text.size() <= 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "BASE.orvex-save-": a long BASE is cut so that the new file's name, with the process id
@@ -125,7 +126,8 @@ std::size_t removeSaveLeftovers(const std::string& target) {
         const DWORD pid = leftoverProcess(it->path().filename().string(), base);
         // Only a regular file of a process that is gone: never a link, never one of a save
         // still running (this process's own included).
-        if (pid == 0 || pid == self || !it->is_regular_file(error) || it->is_symlink(error) || processRuns(pid)) continue;
+        if (pid == 0 || pid == self || !it->is_regular_file(error) || it->is_symlink(error) || processRuns(pid))
+            continue;
         if (DeleteFileA(it->path().c_str())) ++removed;
     }
     return removed;
@@ -162,7 +164,8 @@ bool replaceFile(const std::string& path, const void* bytes, std::size_t size, F
         ok = false;
         failure = GetLastError();
     }
-    if (ok && MoveFileExA(tempPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (ok && MoveFileExA(tempPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     if (ok) failure = GetLastError();
     DeleteFileA(tempPath.c_str());
     *problem = writeProblem(failure);

@@ -58,7 +58,8 @@ void appendChildRecords(AtomNode* node, void* context) {
 std::string readWholeStream(istream_res* stream, std::vector<unsigned char>& bytes) {
     const int size = stream->size();
     if (size <= 0) return fileProblemWords(FileProblem::EmptyFile);
-    if (static_cast<std::size_t>(size) > MaxFileRecords * FileRecordSize) return tooLargeWords(MaxFileRecords * FileRecordSize);
+    constexpr std::size_t MaxSize = MaxFileRecords * FileRecordSize;
+    if (static_cast<std::size_t>(size) > MaxSize) return tooLargeWords(MaxSize);
     bytes.resize(static_cast<std::size_t>(size));
     int got = 0;
     if (stream->read_counted(bytes.data(), size, &got) && got == size) return "";
@@ -195,7 +196,8 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     if (!unread.empty()) return reportFileError(scene, path, unread);
 
     MoleculeFilePlan plan;
-    if (!planMoleculeFile(bytes.data(), bytes.size(), plan)) return reportFileError(scene, path, FileProblem::NotAMoleculeFile);
+    if (!planMoleculeFile(bytes.data(), bytes.size(), plan))
+        return reportFileError(scene, path, FileProblem::NotAMoleculeFile);
 
     // Records that each pass their checks can still describe a molecule the valence rules
     // refuse: it is built aside, and only a build nothing refused replaces the molecule.

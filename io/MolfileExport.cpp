@@ -91,7 +91,8 @@ void exportMolfile(MoleculeScene* scene, const char* path) {
     if (dot != std::string::npos && dot > 0) title.erase(dot);
 
     std::string text;
-    if (!molfileText(scene, title, text)) return reportFileError(scene, path, "too large for a molfile (more than 999 atoms or bonds)");
+    if (!molfileText(scene, title, text))
+        return reportFileError(scene, path, "too large for a molfile (more than 999 atoms or bonds)");
     FileProblem problem;
     if (!replaceFile(path, text.data(), text.size(), &problem)) reportFileError(scene, path, problem);
 }

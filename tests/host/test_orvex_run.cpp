@@ -432,6 +432,11 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
     fs::create_directory(files);
     const std::string saves = "dialog " + (files / "m.ovx").string() + "\ncmd savelib\ndialog " + (files / "m.mol").string() +
                               "\ncmd savemol\n";
+    // A molfile's second line holds the minute it was written.
+    const auto unstamped = [](std::string mol) {
+        const std::size_t first = mol.find('\n');
+        return first == std::string::npos ? mol : mol.erase(first, mol.find('\n', first + 1) - first);
+    };
     const auto contents = [&](const std::string& smiles) {
         const Result r = run({"--no-gl", "--clouds", "none", script("cmd setsmiles " + smiles + "\n" + saves).string()});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -449,7 +454,7 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
     const char* rounds = std::getenv("ORVEX_KILL_ROUNDS");
     const int count = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 12;
     std::mt19937 random(280);
-    int renewed = 0, leftBehind = 0;
+    int leftBehind = 0;
     for (int round = 0; round < count; ++round) {
         std::fflush(nullptr);
         const pid_t child = fork();
@@ -459,21 +464,28 @@ TEST_F(OrvexRunPlugin, AKilledRunLeavesTheOldOrTheNewFiles) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        usleep(std::uniform_int_distribution<useconds_t>(300000, 2000000)(random));
+        // Into the saves: once the first one is there, a while longer.
+        bool saving = false;
+        for (int wait = 0; wait < 2000 && !saving; ++wait) {
+            saving = slurp(files / "m.ovx") != oldOvx;
+            if (!saving) usleep(5000);
+        }
+        EXPECT_TRUE(saving) << "round " << round << ": nothing saved within 10 s";
+        usleep(std::uniform_int_distribution<useconds_t>(0, 300000)(random));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
-        const std::string ovx = slurp(files / "m.ovx"), mol = slurp(files / "m.mol");
+        const std::string ovx = slurp(files / "m.ovx"), mol = unstamped(slurp(files / "m.mol"));
         ASSERT_TRUE(ovx == oldOvx || ovx == newOvx) << "round " << round << ": " << ovx.size() << " bytes";
-        ASSERT_TRUE(mol == oldMol || mol == newMol) << "round " << round << ": " << mol.size() << " bytes";
-        renewed += ovx == newOvx;
+        ASSERT_TRUE(mol == unstamped(oldMol) || mol == unstamped(newMol))
+            << "round " << round << ": " << mol.size() << " bytes";
         leftBehind += std::distance(fs::directory_iterator(files), fs::directory_iterator()) > 2;
         // The next kill starts from the old files again.
         std::ofstream(files / "m.ovx", std::ios::binary) << oldOvx;
         std::ofstream(files / "m.mol", std::ios::binary) << oldMol;
     }
-    std::printf("%d of %d killed runs had saved before the kill, %d left a new file behind\n", renewed, count, leftBehind);
+    std::printf("%d of %d killed runs left a new file behind\n", leftBehind, count);
     contents("CCO");
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(files)) left.insert(entry.path().filename().string());
