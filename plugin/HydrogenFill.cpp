@@ -1,6 +1,7 @@
 #include "plugin/HydrogenFill.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "geometry/Optimizer.h"
 #include "geometry/WorldUpdate.h"
@@ -12,7 +13,10 @@
 #include "model/Deletion.h"
 #include "model/ElementCodes.h"
 #include "model/Hydrogens.h"
+#include "model/HostNotifications.h"
+#include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
+#include "model/WarningCodes.h"
 #include "model/TreeWalk.h"
 
 namespace {
@@ -110,13 +114,24 @@ void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>
 int addHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
     ExportedMolecule molecule;
     if (!exportMolecule(scene, molecule, false)) return 0;
-    int added = 0;
-    QuietEdits quiet(scene);
+    std::vector<std::pair<AtomNode*, int>> wanted;
+    int total = 0;
     for (const ExportedAtom& a : molecule.atoms) {
         if (!takesHydrogens(a) || (atom && a.node != atom)) continue;
         const int held = a.bondUnits + a.protons;
-        added += addTo(scene, nodeOf(a), wantedUnits(a, held) - held, device);
+        const int more = wantedUnits(a, held) - held;
+        if (more <= 0) continue;
+        wanted.push_back({nodeOf(a), more});
+        total += more;
     }
+    // Hydrogens beyond the bound are refused whole, as a ring is, with nothing changed.
+    if (total > 0 && !moleculeHasRoom(scene, total)) {
+        notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
+        return 0;
+    }
+    int added = 0;
+    QuietEdits quiet(scene);
+    for (const auto& [node, more] : wanted) added += addTo(scene, node, more, device);
     quiet.changed = added > 0;
     return added;
 }
@@ -209,8 +224,15 @@ void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, ID
         plans.push_back({node, hydrogens, wantedUnits(a, others + a.protons) - others - a.protons});
     }
     QuietEdits quiet(scene);
-    for (const Plan& p : plans) {
+    for (const Plan& p : plans)
         if (p.hydrogens > p.wanted) quiet.changed = removeFrom(scene, p.node, p.hydrogens - p.wanted, device) > 0 || quiet.changed;
-        if (p.hydrogens < p.wanted) quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens, device) > 0 || quiet.changed;
+    for (const Plan& p : plans) {
+        if (p.hydrogens >= p.wanted) continue;
+        // At the bound the edit keeps what it did; the hydrogens stop there, told once.
+        if (!moleculeHasRoom(scene, p.wanted - p.hydrogens)) {
+            notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
+            break;
+        }
+        quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens, device) > 0 || quiet.changed;
     }
 }

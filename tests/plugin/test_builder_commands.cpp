@@ -251,6 +251,18 @@ TEST_F(Builder, AutomaticHydrogensMakeRoomReplaceAndRefill) {
     EXPECT_EQ(smiles(), "[C]");
 }
 
+TEST_F(Builder, HydrogensBeyondTheBoundAreRefusedWhole) {
+    std::u16string chain;
+    for (int i = 0; i < 200; ++i) chain += u"[C]";  // 402 hydrogens wanted, 312 places left
+    f.command(u"setsmiles", chain);
+    const MoleculeSnapshot before = MoleculeSnapshot::take(*scene());
+    EXPECT_EQ(send(u"addhydrogens"), Events{"onWarning 7"});
+    EXPECT_TRUE(MoleculeSnapshot::take(*scene()).sameMolecule(before));
+    // One atom's fit.
+    const Events one = send(u"addhydrogens", u"0");
+    EXPECT_EQ(one.back(), "onHistory 2 0 203");
+}
+
 TEST_F(Builder, ChargesComeByNodeIndexWithTheNetFirst) {
     f.command(u"addatom", u"-1:5");
     f.command(u"addatom", u"0:8");
