@@ -99,7 +99,8 @@ opened() {
     case "$title" in *"$1"*) echo "$title"; return 0 ;; esac
     sleep 0.2
   done
-  echo "the window's title is \"$title\", not one with \"$1\"" >&2
+  echo "the window's title is \"$title\", not one with \"$1\"; what orvex wrote:" >&2
+  cat "$work/orvex.log" >&2
   return 1
 }
 start "$work/ethanol.ovx"
