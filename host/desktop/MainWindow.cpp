@@ -639,11 +639,8 @@ void MainWindow::afterCommand() {
     if (structureChanged_ && !fitWanted_ && atoms_ > 1) {
         // The view holds still until the molecule would leave it.
         const QRect inside = view_->rect().adjusted(8, 8, -8, -8);
-        const int count = view_->atomCount();
-        for (int i = 0; i < count && !fitWanted_; ++i) {
-            const std::optional<QPoint> at = view_->atomPosition(i);
+        for (const std::optional<QPoint>& at : view_->atomPositions())
             if (at && !inside.contains(*at)) fitWanted_ = true;
-        }
     }
     structureChanged_ = false;
     if (fitWanted_) {

@@ -182,9 +182,7 @@ void MoleculeView::onEvent(const std::string& line) {
     emit eventPosted(QString::fromStdString(line));
 }
 
-std::optional<QPoint> MoleculeView::atomPosition(int index) {
-    if (!running() || index < 0) return std::nullopt;
-    drawNow();  // the places are those of the last frame
+std::optional<QPoint> MoleculeView::probe(int index) {
     probing_ = true;
     answer_.reset();
     session_->command("getatomkoords", std::to_string(index));
@@ -192,16 +190,26 @@ std::optional<QPoint> MoleculeView::atomPosition(int index) {
     return answer_;
 }
 
+std::optional<QPoint> MoleculeView::atomPosition(int index) {
+    if (!running() || index < 0) return std::nullopt;
+    drawNow();  // the places are those of the last frame
+    return probe(index);
+}
+
+std::vector<std::optional<QPoint>> MoleculeView::atomPositions() {
+    std::vector<std::optional<QPoint>> places;
+    if (!running()) return places;
+    drawNow();  // one frame for all of them
+    const int count = atomCount();
+    places.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) places.push_back(probe(i));
+    return places;
+}
+
 int MoleculeView::atomCount() {
     if (!running()) return 0;
     makeCurrent();
-    auto exists = [this](int index) {
-        probing_ = true;
-        answer_.reset();
-        session_->command("getatomkoords", std::to_string(index));
-        probing_ = false;
-        return answer_.has_value();
-    };
+    auto exists = [this](int index) { return probe(index).has_value(); };
     if (!exists(0)) return 0;
     int present = 0, absent = 1;
     while (exists(absent)) {
@@ -275,20 +283,14 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 std::optional<int> MoleculeView::atomAt(QPoint p) {
-    const int count = atomCount();
-    if (count == 0) return std::nullopt;
-    drawNow();
+    const std::vector<std::optional<QPoint>> places = atomPositions();
     // Within a small sphere's radius on the screen; the nearest wins, the first of equals.
     const int reach = std::max(12, std::min(width(), height()) / 20);
     std::optional<int> best;
     int bestDistance = reach * reach + 1;
-    for (int i = 0; i < count; ++i) {
-        probing_ = true;
-        answer_.reset();
-        session_->command("getatomkoords", std::to_string(i));
-        probing_ = false;
-        if (!answer_) continue;
-        const QPoint d = *answer_ - p;
+    for (int i = 0; i < int(places.size()); ++i) {
+        if (!places[std::size_t(i)]) continue;
+        const QPoint d = *places[std::size_t(i)] - p;
         const int distance = d.x() * d.x() + d.y() * d.y();
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -306,13 +308,8 @@ void MoleculeView::setOverlay(std::vector<int> atoms, QString text) {
 
 void MoleculeView::drawOverlay() {
     QPolygon points;
-    for (int index : overlayAtoms_) {
-        probing_ = true;
-        answer_.reset();
-        session_->command("getatomkoords", std::to_string(index));
-        probing_ = false;
-        if (answer_) points << *answer_;
-    }
+    for (int index : overlayAtoms_)
+        if (const std::optional<QPoint> at = probe(index)) points << *at;
     if (points.isEmpty()) return;
     // The device leaves its buffers bound and its tests on; the painter draws from client memory.
     QOpenGLFunctions* gl = context()->functions();

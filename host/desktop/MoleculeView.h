@@ -45,6 +45,8 @@ public:
 
     // Asks the plug-in ("getatomkoords") where the atom is; in widget coordinates.
     std::optional<QPoint> atomPosition(int index);
+    // Every atom's place, after one frame; by index.
+    std::vector<std::optional<QPoint>> atomPositions();
     // Atoms are numbered 0..n-1, so the count is found by asking for positions.
     int atomCount();
     // The atom drawn nearest to p in the last frame, within a sphere's reach.
@@ -93,6 +95,8 @@ private:
     void stop();
     void onEvent(const std::string& line);
     void drawOverlay();
+    // The place of the last frame, nothing drawn.
+    std::optional<QPoint> probe(int index);
 
     std::unique_ptr<vireo::PluginLoader> loader_;
     std::unique_ptr<vireo::Session> session_;

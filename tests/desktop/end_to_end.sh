@@ -9,11 +9,16 @@
 set -euo pipefail
 orvex=$1
 run=$2
-pictures=$3
+pictures=$(realpath -m "$3")
 for tool in xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "end_to_end.sh: $tool is not installed (bash scripts/deps.sh)" >&2; exit 1; }
 done
 work=$(mktemp -d)
+# Started in the work folder: the file dialog opens there, so only a plain lower-case name is
+# typed (typed capitals can lose their shift on a busy machine).
+orvex=$(realpath "$orvex")
+run=$(realpath "$run")
+cd "$work"
 HOME="$work" XDG_CONFIG_HOME="$work" "$orvex" >"$work/orvex.log" 2>&1 &
 pid=$!
 cleanup() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"; }
@@ -74,7 +79,7 @@ dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save molecule' 
   { import -window root "$pictures/end_to_end_save.png"; echo "no save dialog appeared" >&2; exit 1; }
 xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
 sleep 0.5
-xdotool type --delay 20 "$work/ethanol.ovx"
+xdotool type --delay 20 "ethanol.ovx"
 sleep 0.5
 xdotool key Return
 for _ in $(seq 50); do [ -s "$work/ethanol.ovx" ] && break; sleep 0.2; done
@@ -94,7 +99,8 @@ opened() {
     case "$title" in *"$1"*) echo "$title"; return 0 ;; esac
     sleep 0.2
   done
-  echo "the window's title is \"$title\", not one with \"$1\"" >&2
+  echo "the window's title is \"$title\", not one with \"$1\"; what orvex wrote:" >&2
+  cat "$work/orvex.log" >&2
   return 1
 }
 start "$work/ethanol.ovx"

@@ -1050,6 +1050,22 @@ private slots:
         QVERIFY(view()->picture().save(QStringLiteral(ORVEX_PICTURES "/formal_charges.png")));
     }
 
+    // Length labels read in ångström from the start; the View menu changes the unit.
+    void lengthsAreInAngstromAtFirst() {
+        QVERIFY(window_->fromSmiles("C#N"));
+        window_->action("labelLengths")->trigger();
+        QTest::mouseMove(view(), QPoint(2, 2));
+        QVERIFY(window_->action("unitAngstrom")->isChecked());
+        const QImage first = view()->picture();
+        QVERIFY(first.save(QStringLiteral(ORVEX_PICTURES "/lengths_angstrom.png")));
+        for (const char* unit : {"unitNanometre", "unitPicometre", "unitDefault"}) {
+            window_->action(unit)->trigger();
+            QVERIFY2(differingPixels(first, view()->picture()) > 20, unit);
+        }
+        window_->action("unitAngstrom")->trigger();
+        QCOMPARE(differingPixels(first, view()->picture()), 0);
+    }
+
     // The README's picture: ethanol in three clicks, its C-C-O angle measured.
     void screenshotOfTheWindow() {
         window_->action("autoHydrogens")->trigger();

@@ -1,5 +1,10 @@
 // The hosts' shared data against the plug-in's own table, and the event reading.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <set>
 #include <string>
@@ -8,6 +13,7 @@
 
 #include "io/FileError.h"
 #include "ui/FileErrorLine.h"
+#include "ui/FileProblem.h"
 #include "ui/MoleculeState.h"
 #include "ui/PaletteData.h"
 #include "ui/WarningText.h"
@@ -205,4 +211,49 @@ TEST(FileErrorLine, RefusesWhatIsNotOfItsForm) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(readFileErrorLine(line).has_value());
     }
+}
+
+// What a path is judged before a host opens it: nothing may block (a FIFO) and the reason is
+// in words; write permission is the bits', so a file nobody may write is refused to root too.
+TEST(FileProblem, JudgesPathsBeforeTheyAreOpened) {
+    char folder[] = "/tmp/orvex-fileproblem-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    auto write = [](const std::string& path, std::size_t bytes, mode_t mode) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (std::size_t i = 0; i < bytes; ++i) std::fputc('x', f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    write(dir + "/small.mol", 10, 0644);
+    write(dir + "/big.mol", 3000, 0644);
+    write(dir + "/locked.ovx", 10, 0444);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.xml").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dir + "/small.mol").c_str(), (dir + "/link.mol").c_str()), 0);
+
+    const struct {
+        std::string path;
+        const char* read;   // nullptr: readable
+        const char* write;  // nullptr: writable
+    } cases[] = {
+        {dir + "/small.mol", nullptr, nullptr},
+        {dir + "/link.mol", nullptr, nullptr},
+        {dir + "/big.mol", "too large (3 kB; at most 2 kB)", nullptr},
+        {dir + "/pipe.xml", "not a regular file", "not a regular file"},
+        {dir, "not a regular file", "not a regular file"},
+        {dir + "/gone.mol", "not found", nullptr},
+        {dir + "/no/such/folder.mol", "not found", "its folder does not exist"},
+        {dir + "/locked.ovx", nullptr, "no permission"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto read = orvex::ui::readProblem(c.path, 2048);
+        const auto written = orvex::ui::writeProblem(c.path);
+        EXPECT_EQ(read.value_or("readable"), c.read != nullptr ? c.read : "readable");
+        EXPECT_EQ(written.value_or("writable"), c.write != nullptr ? c.write : "writable");
+    }
+    EXPECT_EQ(orvex::ui::fileSentence("open", dir + "/pipe.xml", "not a regular file"),
+              "Cannot open " + dir + "/pipe.xml: not a regular file.");
+    [[maybe_unused]] const int removed = std::system(("rm -rf '" + dir + "'").c_str());
 }
