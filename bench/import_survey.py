@@ -45,9 +45,23 @@ def geometry_faults(mol):
     return (min(close) if close else None), (min(sharp) if sharp else None)
 
 
+def branch_weight(mol, start, end):
+    """Atomic numbers summed over the branch that starts at atom start, away from atom end."""
+    seen, todo, total = {end, start}, [start], 0
+    while todo:
+        atom = mol.GetAtomWithIdx(todo.pop())
+        total += atom.GetAtomicNum() + atom.GetTotalNumHs()
+        for n in atom.GetNeighbors():
+            if n.GetIdx() not in seen:
+                seen.add(n.GetIdx())
+                todo.append(n.GetIdx())
+    return total
+
+
 def open_chain_sides(mol):
     """(cis, trans) counts of the double bonds outside rings with an atom other than hydrogen
-    on each end, for the heaviest such atom of each end, from the coordinates."""
+    on each end, for the heaviest branch of each end (the importer's rule), from the
+    coordinates; ends whose two branches weigh the same are left out."""
     conf = mol.GetConformer()
     cis = trans = 0
     for bond in mol.GetBonds():
@@ -56,11 +70,14 @@ def open_chain_sides(mol):
         a, b = bond.GetBeginAtom(), bond.GetEndAtom()
         ends = []
         for end, other in ((a, b), (b, a)):
-            heavy = [n for n in end.GetNeighbors() if n.GetIdx() != other.GetIdx() and n.GetAtomicNum() > 1]
-            ends.append(max(heavy, key=lambda n: n.GetAtomicNum()) if heavy else None)
+            heavy = sorted(((branch_weight(mol, n.GetIdx(), end.GetIdx()), n.GetAtomicNum(), n.GetIdx())
+                            for n in end.GetNeighbors() if n.GetIdx() != other.GetIdx() and n.GetAtomicNum() > 1),
+                           reverse=True)
+            tied = len(heavy) > 1 and heavy[0][:2] == heavy[1][:2]
+            ends.append(None if not heavy or tied else heavy[0][2])
         if None in ends:
             continue
-        angle = rdMolTransforms.GetDihedralDeg(conf, ends[0].GetIdx(), a.GetIdx(), b.GetIdx(), ends[1].GetIdx())
+        angle = rdMolTransforms.GetDihedralDeg(conf, ends[0], a.GetIdx(), b.GetIdx(), ends[1])
         if abs(angle) < 90:
             cis += 1
         else:
@@ -147,7 +164,8 @@ def main():
     print(f"with atoms closer than {CLOSE} A: {clashing}" +
           (f" (closest {closest_seen:.3f} A)" if closest_seen is not None else ""))
     print(f"with a bond angle under {SHARP:.0f} degrees outside 3- and 4-rings: {sharp}")
-    print(f"open-chain double links with a heavy substituent on each end: {cis} cis, {trans} trans")
+    print(f"open-chain double links with a heavy substituent on each end, for the heaviest branches: "
+          f"{cis} cis, {trans} trans")
     print(f"with every double link marked: {marked}, read back with the same E and Z: {marked_same}")
     if drug_like:
         print(f"drug-like {drug_like}: built {drug_like_built} ({100.0 * drug_like_built / drug_like:.1f} %), "
