@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "geometry/ClashRelief.h"
-#include "geometry/DoubleLinkSides.h"
+#include "geometry/DoubleLinkFlip.h"
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
 #include "geometry/RingConformation.h"

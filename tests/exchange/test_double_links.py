@@ -3,7 +3,7 @@
 or "loadmol" in one orvex-run process and exported with "savemol"; RDKit assigns E and Z from
 the export's 3D coordinates, which must give the expected isomeric SMILES: the input's own
 where it marks or draws every double link, trans for the two heaviest substituents where it
-says nothing; "optimize" afterwards keeps them. No atom may lie within 0.7 A of one it is not bonded to.
+says nothing; "optimize" and "undo" afterwards keep them. No atom may lie within 0.7 A of one it is not bonded to.
 
 Usage: test_double_links.py ORVEX_RUN"""
 import os
@@ -90,12 +90,15 @@ def main():
         k = len(cases)
         lines += [f"cmd setsmiles {smiles}", f"dialog {work}/{k}.mol", "cmd savemol"]
         cases.append((name, expected or smiles))
-    # The optimiser keeps the sides the import gave.
+    # The optimiser and the history keep the sides the import gave.
     for name, smiles, expected in SMILES[:]:
         if name in ("Z-cinnamic acid", "retinal unmarked", "mark at a ring's opening digit"):
             k = len(cases)
             lines += [f"cmd setsmiles {smiles}", "cmd optimize", f"dialog {work}/{k}.mol", "cmd savemol"]
             cases.append((name + ", optimised again", expected or smiles))
+            k = len(cases)
+            lines += [f"cmd setsmiles {smiles}", "cmd setsmiles C", "cmd undo", f"dialog {work}/{k}.mol", "cmd savemol"]
+            cases.append((name + ", back by undo", expected or smiles))
     for name, text, expected in MOLFILES:
         k = len(cases)
         with open(f"{work}/in{k}.mol", "w") as f:

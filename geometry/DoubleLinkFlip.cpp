@@ -1,4 +1,4 @@
-#include "geometry/DoubleLinkSides.h"
+#include "geometry/DoubleLinkFlip.h"
 
 #include <cmath>
 
