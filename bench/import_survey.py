@@ -86,9 +86,11 @@ def open_chain_sides(mol):
 
 
 def without_chirality(mol):
+    """The SMILES with E and Z only: no chirality, no isotopes (the importer drops both)."""
     mol = Chem.Mol(mol)
     for atom in mol.GetAtoms():
         atom.SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+        atom.SetIsotope(0)
     return Chem.MolToSmiles(Chem.RemoveHs(mol))
 
 

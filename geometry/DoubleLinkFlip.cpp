@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "geometry/CalQuaternion.h"
 #include "geometry/CalVector.h"
 #include "geometry/Optimizer.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 
 namespace {
+
+constexpr float HalfTurn = 3.14159265f;
 
 float dot(const CalVector& u, const CalVector& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
 
@@ -43,6 +46,17 @@ bool wrongWay(const DoubleLinkSide& link) {
     return known && trans != link.trans;
 }
 
+// About the link as it lies in the parent's frame: a ring's substituent need not have its x
+// axis along its link.
+void halfTurnAboutLink(AtomNode* atom) {
+    CalVector axis = atom->state.localOffset;
+    axis.normalize();
+    CalQuaternion turn(axis, HalfTurn);
+    turn *= atom->state.baseRotation;
+    atom->state.baseRotation = turn;
+    atom->state.localRotation = turn;
+}
+
 }  // namespace
 
 bool standsTrans(const DoubleLinkSide& link, bool& known) {
@@ -68,25 +82,39 @@ bool standsTrans(const DoubleLinkSide& link, bool& known) {
 
 int setDoubleLinkSides(MoleculeScene* scene, const std::vector<DoubleLinkSide>& links) {
     if (!scene || !scene->root) return 0;
-    std::vector<AtomNode*> marked;
-    for (const DoubleLinkSide& link : links) {
-        AtomNode* target = flipTarget(childOf(link));
-        if (!target || !wrongWay(link)) continue;
-        target->flipped ^= 1;
-        marked.push_back(target);
-    }
-    if (!marked.empty()) optimizeStructure(scene, false);
-    bool undone = false;
-    for (const DoubleLinkSide& link : links) {
-        AtomNode* target = flipTarget(childOf(link));
-        if (!target || !wrongWay(link)) continue;
-        for (AtomNode* m : marked)
-            if (m == target) {
+    // First the flipped byte, which later placements keep; then, for the links it cannot turn
+    // (rings on the link, a chain atom the optimiser lays along a ring's bridge), a half turn
+    // of the child's placed rotation, which the optimiser starts from.
+    for (bool byFlip : {true, false}) {
+        struct Change {
+            const DoubleLinkSide* link;
+            AtomNode* node;
+            CalQuaternion base;
+        };
+        std::vector<Change> changes;
+        for (const DoubleLinkSide& link : links) {
+            if (!wrongWay(link)) continue;
+            AtomNode* child = childOf(link);
+            AtomNode* target = byFlip ? flipTarget(child) : child && child->record.linkOrder == 2 ? child : nullptr;
+            if (!target) continue;
+            changes.push_back({&link, target, target->state.baseRotation});
+            if (byFlip) {
                 target->flipped ^= 1;
-                undone = true;
+            } else {
+                halfTurnAboutLink(target);
             }
+        }
+        if (changes.empty()) continue;
+        optimizeStructure(scene, false);
+        bool undone = false;
+        for (const Change& change : changes) {
+            if (!wrongWay(*change.link)) continue;
+            if (byFlip) change.node->flipped ^= 1;
+            change.node->state.baseRotation = change.base;
+            undone = true;
+        }
+        if (undone) optimizeStructure(scene, false);
     }
-    if (undone) optimizeStructure(scene, false);
     int wrong = 0;
     for (const DoubleLinkSide& link : links)
         if (wrongWay(link)) ++wrong;

@@ -1,5 +1,6 @@
-// Building double links with their substituents on the sides asked for, through the flipped
-// byte the optimiser already honours (a half turn about the link).
+// Building double links with their substituents on the sides asked for, through what the
+// optimiser already honours: the flipped byte (a half turn about the link) and the placed
+// rotation it starts a double link from.
 #pragma once
 #include <vector>
 
@@ -22,6 +23,7 @@ bool standsTrans(const DoubleLinkSide& link, bool& known);
 // Marks the child of each link that stands the wrong way flipped (or, for a ring hung on a
 // chain atom by the link, that atom) and optimises the molecule again, which turns the link
 // over. Only chain atoms whose byte turns no other link are marked (a flipped ring is a
-// mirrored one). A mark that did not help is taken back. Returns the number of links left
-// the wrong way.
+// mirrored one). Links still the wrong way then get a half turn of their child's placed
+// rotation (baseRotation), and the molecule is optimised again. A change that did not help
+// is taken back. Returns the number of links left the wrong way.
 int setDoubleLinkSides(MoleculeScene* scene, const std::vector<DoubleLinkSide>& links);
