@@ -45,6 +45,10 @@ SMILES = [
     ("mark at a ring's closing digit", "F/C=C1CCC/1(C)C", None),
     ("Z-stilbene written from the ring", "c1ccccc1/C=C\\c1ccccc1", None),
     ("E-oxime", "C/C(CC)=N/O", None),
+    ("oxime on a ring atom, E", "CC1(C)CCCC/C1=N/O", None),
+    ("oxime on a ring atom, Z", "CC1(C)CCCC/C1=N\\O", None),
+    ("isatin hydrazone", "O=C1Nc2ccccc2/C1=N/NC(N)=S", None),
+    ("ring on ring across a double link", "O=C1Nc2ccccc2/C1=C1/C(=O)Nc2ncccc21", None),
 ]
 
 
