@@ -4,7 +4,9 @@ and the molfile export in one plug-in object), each export read back by RDKit an
 for identity with the input (its largest part), for atoms closer than 0.7 A to an atom they are not bonded to,
 and for bond angles under 60 degrees outside three- and four-rings. Prints the acceptance
 rate, the clash and angle counts, the time per molecule (median, 95th percentile, worst at up
-to 100 heavy atoms) and the refusals counted by reason.
+to 100 heavy atoms), the double bonds outside rings standing cis and trans, how many of the
+molecules whose SMILES marks every double bond read back with the same E and Z, and the
+refusals counted by reason.
 
 Drug-like: the largest part has only the elements of organic chemistry (H B C N O F Si P S Cl
 Se Br I) and at most 100 atoms other than hydrogen; the figures are given for those as well.
@@ -20,6 +22,7 @@ import sys
 import tempfile
 
 from rdkit import Chem, RDLogger
+from rdkit.Chem import rdMolTransforms
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "exchange"))
 from rdkit_checks import CLOSE, SHARP, faults, largest_part  # noqa: E402
@@ -40,6 +43,61 @@ def geometry_faults(mol):
     close = [value for kind, value, _ in found if kind == "close"]
     sharp = [value for kind, value, _ in found if kind == "angle"]
     return (min(close) if close else None), (min(sharp) if sharp else None)
+
+
+def branch_weight(mol, start, end):
+    """Atomic numbers summed over the branch that starts at atom start, away from atom end."""
+    seen, todo, total = {end, start}, [start], 0
+    while todo:
+        atom = mol.GetAtomWithIdx(todo.pop())
+        total += atom.GetAtomicNum() + atom.GetTotalNumHs()
+        for n in atom.GetNeighbors():
+            if n.GetIdx() not in seen:
+                seen.add(n.GetIdx())
+                todo.append(n.GetIdx())
+    return total
+
+
+def open_chain_sides(mol):
+    """(cis, trans) counts of the double bonds outside rings with an atom other than hydrogen
+    on each end, for the heaviest branch of each end (the importer's rule), from the
+    coordinates; ends whose two branches weigh the same are left out."""
+    conf = mol.GetConformer()
+    cis = trans = 0
+    for bond in mol.GetBonds():
+        if bond.GetBondType() != Chem.BondType.DOUBLE or bond.IsInRing():
+            continue
+        a, b = bond.GetBeginAtom(), bond.GetEndAtom()
+        ends = []
+        for end, other in ((a, b), (b, a)):
+            heavy = sorted(((branch_weight(mol, n.GetIdx(), end.GetIdx()), n.GetAtomicNum(), n.GetIdx())
+                            for n in end.GetNeighbors() if n.GetIdx() != other.GetIdx() and n.GetAtomicNum() > 1),
+                           reverse=True)
+            tied = len(heavy) > 1 and heavy[0][:2] == heavy[1][:2]
+            ends.append(None if not heavy or tied else heavy[0][2])
+        if None in ends:
+            continue
+        angle = rdMolTransforms.GetDihedralDeg(conf, ends[0], a.GetIdx(), b.GetIdx(), ends[1])
+        if abs(angle) < 90:
+            cis += 1
+        else:
+            trans += 1
+    return cis, trans
+
+
+def without_chirality(mol):
+    """The SMILES with E and Z only: no chirality, no isotopes (the importer drops both)."""
+    mol = Chem.Mol(mol)
+    for atom in mol.GetAtoms():
+        atom.SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+        atom.SetIsotope(0)
+    return Chem.MolToSmiles(Chem.RemoveHs(mol))
+
+
+def every_double_link_marked(mol):
+    """Whether the molecule has double bonds that can be E or Z and the SMILES marks each."""
+    found = [info for info in Chem.FindPotentialStereo(mol) if info.type == Chem.StereoType.Bond_Double]
+    return bool(found) and all(info.specified == Chem.StereoSpecified.Specified for info in found)
 
 
 def reason(words):
@@ -63,6 +121,7 @@ def main():
     refusals = collections.Counter()
     times, worst = [], (0.0, "")
     closest_seen = None
+    cis = trans = marked = marked_same = 0
     for index, ok, ms, words in rows:
         index, ms = int(index), float(ms)
         times.append(ms)
@@ -83,6 +142,15 @@ def main():
             mismatched += 1
             print(f"mismatch {index}: {inputs[index]}")
             continue
+        sides = open_chain_sides(mol)
+        cis, trans = cis + sides[0], trans + sides[1]
+        if every_double_link_marked(expected):
+            marked += 1
+            Chem.AssignStereochemistryFrom3D(mol)
+            same = without_chirality(mol) == without_chirality(expected)
+            marked_same += same
+            if LIST and not same:
+                print(f"sides {index}: exported {without_chirality(mol)}: {inputs[index]}")
         close, angle = geometry_faults(mol)
         drug_like_faulty += is_drug_like and (close is not None or angle is not None)
         if LIST and (close is not None or angle is not None):
@@ -98,6 +166,9 @@ def main():
     print(f"with atoms closer than {CLOSE} A: {clashing}" +
           (f" (closest {closest_seen:.3f} A)" if closest_seen is not None else ""))
     print(f"with a bond angle under {SHARP:.0f} degrees outside 3- and 4-rings: {sharp}")
+    print(f"open-chain double links with a heavy substituent on each end, for the heaviest branches: "
+          f"{cis} cis, {trans} trans")
+    print(f"with every double link marked: {marked}, read back with the same E and Z: {marked_same}")
     if drug_like:
         print(f"drug-like {drug_like}: built {drug_like_built} ({100.0 * drug_like_built / drug_like:.1f} %), "
               f"with a fault {drug_like_faulty}")

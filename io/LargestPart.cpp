@@ -90,6 +90,7 @@ bool keepLargestPart(MoleculeGraph& graph, std::string& leftOut) {
     }
 
     MoleculeGraph part;
+    part.placed = graph.placed;
     std::vector<int> renumbered(static_cast<std::size_t>(n), -1);
     for (int atom : parts[kept]) {
         renumbered[atom] = static_cast<int>(part.atoms.size());

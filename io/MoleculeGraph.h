@@ -10,17 +10,21 @@ struct GraphAtom {
     int hydrogens = 0;   // attached hydrogens not written as atoms of their own
     bool aromatic = false;
     int number = 0;      // how the input numbers the atom, from 1; 0: its index + 1
+    double x = 0, y = 0, z = 0;  // a molfile's coordinates
 };
 
 struct GraphBond {
     int a = 0, b = 0;  // atom indices from 0
     int order = 1;     // 1..3; aromatic bonds are 1 until kekulised
     bool aromatic = false;
+    char mark = 0;           // a SMILES '/' or '\\' as read going from a to b; 0: none
+    bool eitherSide = false; // a molfile's double bond drawn as either cis or trans
 };
 
 struct MoleculeGraph {
     std::vector<GraphAtom> atoms;
     std::vector<GraphBond> bonds;
+    bool placed = false;  // the atoms carry coordinates that fix each double bond's sides
 };
 
 // The element symbol with its first letter upper-case ("c" gives "C", "se" gives "Se").

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "io/DoubleLinkSides.h"
 #include "io/FileError.h"
 #include "io/Kekulisation.h"
 #include "io/LargestPart.h"
@@ -22,8 +23,9 @@ bool build(MoleculeScene* scene, MoleculeGraph& graph, std::string& problem) {
     StructurePlan plan;
     std::string leftOut;
     keepLargestPart(graph, leftOut);
-    if (!kekulise(graph, problem) || !planStructure(graph, plan, problem) || !replaceWithPlan(scene, plan, problem))
-        return false;
+    if (!kekulise(graph, problem) || !planStructure(graph, plan, problem)) return false;
+    plan.doubleLinks = planDoubleLinks(graph);
+    if (!replaceWithPlan(scene, plan, problem)) return false;
     if (!leftOut.empty()) notifyHost(scene, "onImportPartial", "s", leftOut.c_str());
     return true;
 }

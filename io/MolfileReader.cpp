@@ -101,6 +101,9 @@ private:
             for (std::size_t at : {0u, 10u, 20u})
                 if (!number(line.substr(at, 10))) return failLine(i, "the atom line has no coordinates");
             GraphAtom atom;
+            atom.x = coordinate(line.substr(0, 10));
+            atom.y = coordinate(line.substr(10, 10));
+            atom.z = coordinate(line.substr(20, 10));
             atom.symbol = trimmed(line.substr(31, 3));
             if (!validSymbol(atom.symbol)) return failLine(i, "'" + atom.symbol + "' is not an element symbol");
             int code = 0;
@@ -119,6 +122,8 @@ private:
             if (!fieldNumber(line, 0, 3, a) || !fieldNumber(line, 3, 3, b) || !fieldNumber(line, 6, 3, type))
                 return failLine(i, "the bond line has no atoms and type");
             if (!bond(a, b, type, i)) return false;
+            int stereo = 0;
+            graph_.bonds.back().eitherSide = type == 2 && fieldNumber(line, 9, 3, stereo, true) && stereo == 3;
         }
         bool ended = false, chargesSeen = false;
         for (std::size_t i = firstProperty; i < lines_.size() && !ended; ++i) {
@@ -217,6 +222,9 @@ private:
                 if (graph_.atoms.size() >= static_cast<std::size_t>(atoms)) return failLine(lineNumber, "more atoms than counted");
                 GraphAtom atom;
                 atom.symbol = symbol;
+                atom.x = coordinate(x);
+                atom.y = coordinate(y);
+                atom.z = coordinate(z);
                 int valence = -1;
                 for (std::string field; in >> field;) {
                     if (field.rfind("CHG=", 0) == 0) {
@@ -244,6 +252,8 @@ private:
                 if (!numbers.count(a) || !numbers.count(b))
                     return failLine(lineNumber, "a bond names an atom that is not there");
                 if (!bond(numbers[a] + 1, numbers[b] + 1, type, lineNumber)) return false;
+                for (std::string field; in >> field;)
+                    if (field == "CFG=2" && type == 2) graph_.bonds.back().eitherSide = true;
             }
         }
         if (!counted || !atomsDone) return fail("the molfile has no complete V3000 atom block");
@@ -252,6 +262,8 @@ private:
             return fail("the molfile's counts differ from its atoms and bonds");
         return finish();
     }
+
+    static double coordinate(const std::string& field) { return std::strtod(trimmed(field).c_str(), nullptr); }
 
     static bool number(const std::string& field) {
         const std::string text = trimmed(field);
@@ -283,6 +295,8 @@ private:
     bool finish() {
         for (std::size_t i = 0; i < graph_.atoms.size(); ++i) {
             GraphAtom& atom = graph_.atoms[i];
+            // All atoms at the origin is a file written without a drawing.
+            if (atom.x != 0 || atom.y != 0 || atom.z != 0) graph_.placed = true;
             for (const GraphBond& bond : graph_.bonds)
                 if (bond.aromatic && (bond.a == static_cast<int>(i) || bond.b == static_cast<int>(i))) atom.aromatic = true;
             const int units = bondUnits(graph_, static_cast<int>(i));

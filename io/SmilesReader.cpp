@@ -12,11 +12,13 @@ constexpr int NoAtom = -1;
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char flipped(char mark) { return mark == '/' ? '\\' : mark == '\\' ? '/' : mark; }
 
 struct OpenRing {
     int atom;
     int order;  // 0 when not written
     bool aromatic;
+    char mark;  // '/' or '\\' written at the opening digit, else 0
 };
 
 class SmilesParser {
@@ -81,7 +83,8 @@ private:
             case '#': pendingOrder_ = 3; break;
             case '$': return failAt("quadruple bonds cannot be built");
             case ':': pendingOrder_ = 1; pendingAromatic_ = true; break;
-            default: pendingOrder_ = 1; break;  // '-', and the stereo marks '/' '\' as single bonds
+            case '/': case '\\': pendingOrder_ = 1; pendingMark_ = c; break;
+            default: pendingOrder_ = 1; break;
         }
         ++at_;
         return true;
@@ -101,7 +104,7 @@ private:
         }
         const auto open = rings_.find(number);
         if (open == rings_.end()) {
-            rings_[number] = {previous_, pendingOrder_, pendingAromatic_};
+            rings_[number] = {previous_, pendingOrder_, pendingAromatic_, pendingMark_};
         } else {
             const OpenRing ring = open->second;
             rings_.erase(open);
@@ -111,9 +114,12 @@ private:
             const int order = pendingOrder_ != 0 ? pendingOrder_ : ring.order;
             const bool aromatic = pendingOrder_ != 0 ? pendingAromatic_ : ring.aromatic;
             if (!addBond(ring.atom, previous_, order, aromatic)) return false;
+            // A mark at the closing digit is read from the closing atom towards the opening one.
+            graph_.bonds.back().mark = ring.mark != 0 ? ring.mark : flipped(pendingMark_);
         }
         pendingOrder_ = 0;
         pendingAromatic_ = false;
+        pendingMark_ = 0;
         return true;
     }
 
@@ -144,9 +150,13 @@ private:
         graph_.atoms.push_back(std::move(atom));
         bracketed_.push_back(bracket);
         const int index = static_cast<int>(graph_.atoms.size()) - 1;
-        if (previous_ != NoAtom && !addBond(previous_, index, pendingOrder_, pendingAromatic_)) return false;
+        if (previous_ != NoAtom) {
+            if (!addBond(previous_, index, pendingOrder_, pendingAromatic_)) return false;
+            graph_.bonds.back().mark = pendingMark_;
+        }
         pendingOrder_ = 0;
         pendingAromatic_ = false;
+        pendingMark_ = 0;
         previous_ = index;
         return true;
     }
@@ -255,6 +265,7 @@ private:
     int previous_ = NoAtom;
     int pendingOrder_ = 0;
     bool pendingAromatic_ = false;
+    char pendingMark_ = 0;
     std::vector<int> branches_;
     std::map<int, OpenRing> rings_;
     std::vector<bool> bracketed_;

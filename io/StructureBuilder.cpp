@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "geometry/ClashRelief.h"
+#include "geometry/DoubleLinkFlip.h"
 #include "geometry/Optimizer.h"
 #include "geometry/RingBuilder.h"
 #include "geometry/RingConformation.h"
@@ -51,6 +52,16 @@ public:
             }
         }
         return true;
+    }
+
+    // The planned double links between the nodes built for their atoms.
+    std::vector<DoubleLinkSide> doubleLinks() const {
+        std::vector<DoubleLinkSide> links;
+        for (const PlannedDoubleLink& planned : plan_.doubleLinks) {
+            DoubleLinkSide link{nodes_[planned.a], nodes_[planned.b], nodes_[planned.x], nodes_[planned.y], planned.trans};
+            if (link.a && link.b && link.x && link.y) links.push_back(link);
+        }
+        return links;
     }
 
 private:
@@ -167,6 +178,7 @@ bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::strin
     scratch.commit(hostDevice());
     scene->loading = 0;
     optimizeStructure(scene, false);
+    setDoubleLinkSides(scene, build.doubleLinks());
     relieveClashes(scene);
     scene->fitFlags = FitFlag::Fit;
     return true;

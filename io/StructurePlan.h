@@ -33,10 +33,17 @@ struct PlanStep {
     int ring = -1;    // Ring: index into rings
 };
 
+// An open-chain double link a=b and the sides its substituents x (on a) and y (on b) take.
+struct PlannedDoubleLink {
+    int a = -1, b = -1, x = -1, y = -1;
+    bool trans = true;
+};
+
 struct StructurePlan {
     std::vector<PlannedAtom> atoms;  // the graph's atoms, then their hydrogens
     std::vector<PlannedRing> rings;
     std::vector<PlanStep> steps;     // in building order; a ring's atoms come with it
+    std::vector<PlannedDoubleLink> doubleLinks;  // built as the input has them (DoubleLinkSides)
 };
 
 // Plans the whole structure from a Kekulised graph. False, with problem naming the first

@@ -14,6 +14,7 @@
 #include "PluginFixture.h"
 #include "engine/Engine.h"
 #include "geometry/CalVector.h"
+#include "io/DoubleLinkSides.h"
 #include "io/Kekulisation.h"
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
@@ -201,6 +202,70 @@ TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
     EXPECT_EQ(graph.bonds[0].order, 3);
     EXPECT_EQ(graph.atoms[0].hydrogens, 1);
     EXPECT_EQ(graph.atoms[1].hydrogens, 1);
+}
+
+// Which substituents of each double bond stand trans or cis, as the marks, the drawing or
+// the heaviest branches say; atoms by their index in the text.
+TEST(DoubleLinkSides, MarksDrawingsAndTheHeaviestBranches) {
+    struct Case {
+        const char* smiles;
+        std::vector<PlannedDoubleLink> expected;  // a, b, x, y, trans
+    };
+    const Case cases[] = {
+        {"F/C=C/F", {{1, 2, 0, 3, true}}},
+        {"F/C=C\\F", {{1, 2, 0, 3, false}}},
+        {"C(/F)=C/F", {{0, 2, 1, 3, false}}},
+        {"F\\C=C/F", {{1, 2, 0, 3, false}}},
+        {"F/C=C/1.C1Cl", {{1, 2, 0, 3, true}}},   // a mark at the opening digit
+        {"F/C=C1.C/1Cl", {{1, 2, 0, 3, false}}},  // at the closing digit, read back
+        {"FC=CF", {{1, 2, 0, 3, true}}},
+        {"CC(CCl)=CC", {{1, 4, 2, 5, true}}},    // the chloroethyl outweighs the methyl
+        {"C/C=C/C=C\\C", {{1, 2, 0, 3, true}, {3, 4, 2, 5, false}}},
+        {"C=CC", {}},                            // hydrogens alone on one end
+        {"C1CC=CC1", {}},                        // in a ring
+        {"CC(C)=O", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        MoleculeGraph graph;
+        std::string problem;
+        ASSERT_TRUE(readSmiles(c.smiles, graph, problem)) << problem;
+        const std::vector<PlannedDoubleLink> got = planDoubleLinks(graph);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].a, c.expected[k].a);
+            EXPECT_EQ(got[k].b, c.expected[k].b);
+            EXPECT_EQ(got[k].x, c.expected[k].x);
+            EXPECT_EQ(got[k].y, c.expected[k].y);
+            EXPECT_EQ(got[k].trans, c.expected[k].trans);
+        }
+    }
+
+    // 2-butene drawn cis in 2D; drawn "either", or with every atom at the origin, it is trans.
+    const auto butene = [](bool placed, const char* stereo) {
+        const auto atom = [&](const char* x, const char* y) {
+            return std::string(placed ? x : "    0.0000") + (placed ? y : "    0.0000") + "    0.0000 C   0  0\n";
+        };
+        return "\n  test\n\n  4  3  0  0  0  0  0  0  0  0999 V2000\n" + atom("    0.0000", "    0.0000") +
+               atom("    0.7500", "    1.2990") + atom("    2.2500", "    1.2990") + atom("    3.0000", "    0.0000") +
+               "  1  2  1  0\n  2  3  2  " + stereo + "\n  3  4  1  0\nM  END\n";
+    };
+    struct Drawing {
+        std::string text;
+        bool trans;
+    };
+    const Drawing drawings[] = {{butene(true, "0"), false}, {butene(true, "3"), true}, {butene(false, "0"), true}};
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(d.text);
+        MoleculeGraph graph;
+        std::string problem;
+        ASSERT_TRUE(readMolfile(d.text, graph, problem)) << problem;
+        const std::vector<PlannedDoubleLink> got = planDoubleLinks(graph);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].x, 0);
+        EXPECT_EQ(got[0].y, 3);
+        EXPECT_EQ(got[0].trans, d.trans);
+    }
 }
 
 TEST(MolfileReader, MalformedFilesAreRefusedWithTheirFaultInWords) {
