@@ -230,6 +230,11 @@ QPoint MoleculeView::devicePoint(const QPointF& p) const {
 }
 
 void MoleculeView::setDraft(bool draft) {
+    // The plug-in draws coarser spheres and links only in the frames the view calls drafts.
+    if (draft != draft_ && running()) {
+        makeCurrent();
+        session_->command("dragdraft", draft ? "1" : "0");
+    }
     draft_ = draft;
     if (vireo::Pictures* pictures = vireo::Engine::instance().pictures()) pictures->setDraft(draft);
 }
