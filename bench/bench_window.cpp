@@ -1,8 +1,8 @@
 // Frames per second of the window's view while a drag turns a 100- or 200-atom molecule:
 // the real view widget, pointer events through the engine's drag rotation, each frame
 // painted and put on screen (no read-back). Drafts are what a drag draws; "Rest" is the
-// full-quality frame once the pointer rests; Coarse drafts are drafts with the plug-in's drag
-// drafts on ("dragdraft 1": coarser spheres and links while the pointer drags).
+// full-quality frame once the pointer rests. The view's drafts tell the plug-in ("dragdraft"),
+// which then draws coarser spheres and links.
 // release_to_rest_ms is the time from the release to the full frame drawn after it. Needs an
 // X server: run it through tests/desktop/xvfb.sh.
 #include <benchmark/benchmark.h>
@@ -37,7 +37,7 @@ void send(MoleculeView& view, QEvent::Type type, QPoint at, Qt::MouseButtons but
     QApplication::sendEvent(&view, &event);
 }
 
-void rotate(benchmark::State& state, bool draft, bool coarse = false) {
+void rotate(benchmark::State& state, bool draft) {
     auto view = std::make_unique<MoleculeView>();
     view->resize(800, 600);
     view->show();
@@ -48,7 +48,6 @@ void rotate(benchmark::State& state, bool draft, bool coarse = false) {
     const int atoms = static_cast<int>(state.range(0));
     buildChain(*view, atoms);
     view->command("ballandstics");
-    view->command("dragdraft", coarse ? "1" : "0");
     view->command("fit");
     QPoint at(100, 300);
     send(*view, QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -81,10 +80,8 @@ void rotate(benchmark::State& state, bool draft, bool coarse = false) {
 
 void BM_DragDraft(benchmark::State& state) { rotate(state, true); }
 void BM_DragRest(benchmark::State& state) { rotate(state, false); }
-void BM_DragCoarse(benchmark::State& state) { rotate(state, true, true); }
 
 BENCHMARK(BM_DragDraft)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_DragCoarse)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DragRest)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace
