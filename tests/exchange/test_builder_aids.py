@@ -5,36 +5,23 @@ built by clicks; "getcharges" on ions and neutral molecules; molecules built by 
 automatic hydrogens, each undone step by step to the bytes it had.
 
 Usage: test_builder_aids.py ORVEX_RUN CORPUS"""
-import math
 import os
-import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-try:
-    from rdkit import Chem, RDLogger
-    from rdkit.Chem import rdMolTransforms, rdMolDescriptors
-except ImportError:
-    print("rdkit is not installed for this python: skipped")
-    sys.exit(SKIP)
-RDLogger.DisableLog("rdApp.*")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvex_script import require_rdkit, run_script  # noqa: E402
+
+require_rdkit()
+from rdkit import Chem
+from rdkit.Chem import rdMolTransforms, rdMolDescriptors
 
 ORVEX_RUN, CORPUS = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="orvex-aids-")
 
 
 def run(name, lines):
-    script = os.path.join(WORK, name + ".orvex")
-    events = os.path.join(WORK, name + ".events")
-    with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    done = subprocess.run([ORVEX_RUN, "--no-gl", "--events", events, script], capture_output=True, text=True,
-                          timeout=600)
-    if done.returncode != 0:
-        raise RuntimeError(f"{name}: orvex-run failed: {done.stderr}")
-    with open(events) as f:
-        return f.read().splitlines()
+    return run_script(ORVEX_RUN, WORK, name, lines, timeout=600)
 
 
 def read_mol(path):

@@ -11,15 +11,12 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-try:
-    from rdkit import Chem, RDLogger
-    from rdkit.Chem import AllChem
-except ImportError:
-    print("rdkit is not installed for this python: skipped")
-    sys.exit(SKIP)
-RDLogger.DisableLog("rdApp.*")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvex_script import require_rdkit  # noqa: E402
+
+require_rdkit()
+from rdkit import Chem
+from rdkit.Chem import AllChem
 from rdkit_checks import faults  # noqa: E402
 
 RETINAL = "CC1=C(C(CCC1)(C)C)/C=C/C(=C/C=C/C(=C/C=O)/C)/C"

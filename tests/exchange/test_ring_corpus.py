@@ -15,14 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-try:
-    from rdkit import Chem, RDLogger
-except ImportError:
-    print("rdkit is not installed for this python: skipped")
-    sys.exit(SKIP)
-RDLogger.DisableLog("rdApp.*")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvex_script import SKIP, require_rdkit  # noqa: E402
+
+require_rdkit()
+from rdkit import Chem
 from rdkit_checks import faults, largest_part  # noqa: E402
 
 DATA = "/usr/share/RDKit"

@@ -8,17 +8,14 @@ Usage: test_smiles_corpus.py ORVEX_RUN CORPUS"""
 import concurrent.futures
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-try:
-    from rdkit import Chem, RDLogger
-except ImportError:
-    print("rdkit is not installed for this python: skipped")
-    sys.exit(SKIP)
-RDLogger.DisableLog("rdApp.*")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from orvex_script import require_rdkit, run_script  # noqa: E402
+
+require_rdkit()
+from rdkit import Chem
 
 ORVEX_RUN, CORPUS = sys.argv[1], sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="orvex-corpus-")
@@ -29,16 +26,7 @@ SIZES = {"H": 1.0, "B": 2.47, "C": 2.4, "N": 2.26, "O": 2.2, "F": 2.2, "Si": 3.2
 
 
 def run(name, lines):
-    script = os.path.join(WORK, name + ".orvex")
-    events = os.path.join(WORK, name + ".events")
-    with open(script, "w") as f:
-        f.write("\n".join(lines) + "\n")
-    done = subprocess.run([ORVEX_RUN, "--no-gl", "--events", events, script], capture_output=True, text=True,
-                          timeout=300)
-    if done.returncode != 0:
-        raise RuntimeError(f"{name}: orvex-run failed: {done.stderr}")
-    with open(events) as f:
-        return f.read().splitlines()
+    return run_script(ORVEX_RUN, WORK, name, lines, timeout=300)
 
 
 def canonical(mol):
