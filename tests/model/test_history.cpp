@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "model/EditHistory.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
+#include "plugin/CommandInterface.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
@@ -554,6 +556,148 @@ TEST_F(History, ADragIsOneStepAtTheRelease) {
     }
     up();
     EXPECT_EQ(undoCount(), steps + 1);
+}
+
+// Driven from the command table itself: every command it marks as an edit makes exactly one
+// step from a state where it changes the molecule, and every other command makes none, with
+// any argument. A new edit command without a case here fails, so none can miss its step.
+TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
+    using Prepare = std::function<void(History&)>;
+    auto selectAtom = [](int index) {
+        return [index](History& t) {
+            t.cmd("selatomsmode");
+            t.click(t.centre(index));
+        };
+    };
+    // A selected double link.
+    auto selectLink = [](History& t) {
+        t.cmd("selatomsmode");
+        t.click(t.linkMiddle(1));
+        t.cmd("setdoublelink");
+    };
+    const std::string xml = R"(<atom type="n"><atom type="h"/></atom>)";
+    // The state each edit changes, then the edit. "setnolink" only sets the order new links
+    // take, so it never changes the molecule.
+    const std::map<std::string, std::pair<Prepare, Prepare>> edits = {
+        {"selectedatom", {nullptr, [](History& t) { t.click(t.centre(0), 6); }}},
+        {"addatom", {nullptr, [](History& t) { t.cmd("addatom", "0:7"); }}},
+        {"deleteatom", {nullptr, [](History& t) { t.cmd("deleteatom", "1"); }}},
+        {"changelink", {nullptr, [](History& t) { t.cmd("changelink", "1:2"); }}},
+        {"uselect", {selectAtom(0), [](History& t) { t.cmd("uselect", "7"); }}},
+        {"optimize",
+         {[](History& t) {
+              t.cmd("selatomsmode");
+              t.cmd("bondrtn");
+              const Pt p = t.centre(2);
+              t.move(p);
+              t.frame();
+              t.down(p);
+              t.cmd("selectedatom", "5");
+              t.move(Pt{p.x + 30, p.y});
+              t.frame();
+              t.up();
+          },
+          [](History& t) { t.cmd("optimize"); }}},
+        {"delatomsmode", {selectAtom(3), [](History& t) { t.cmd("delatomsmode"); }}},
+        {"setsinglelink", {selectLink, [](History& t) { t.cmd("setsinglelink"); }}},
+        {"setdoublelink",
+         {[](History& t) {
+              t.cmd("selatomsmode");
+              t.click(t.linkMiddle(1));
+          },
+          [](History& t) { t.cmd("setdoublelink"); }}},
+        {"setnolink", {selectLink, nullptr}},
+        {"settroublink",
+         // The middle carbon's hydrogen goes first, to leave it room for a triple link.
+         {[](History& t) {
+              int hydrogen = 0;
+              while (t.atom(hydrogen)->record.element != 0) ++hydrogen;
+              t.cmd("deleteatom", std::to_string(hydrogen));
+              t.frame();
+              t.frame();
+              t.cmd("selatomsmode");
+              t.click(t.linkMiddle(1));
+          },
+          [](History& t) { t.cmd("settroublink"); }}},
+        {"setminuscharge", {selectAtom(0), [](History& t) { t.cmd("setminuscharge"); }}},
+        {"setpluscharge", {selectAtom(0), [](History& t) { t.cmd("setpluscharge"); }}},
+        {"loadxml",
+         {[xml](History& t) { std::ofstream(t.folder / "n.xml") << xml; },
+          [](History& t) { t.cmd("loadxml", "n.xml"); }}},
+        {"setxml", {nullptr, [xml](History& t) { t.cmd("setxml", xml); }}},
+        {"setsmiles", {nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }}},
+        {"addhydrogens", {nullptr, [](History& t) { t.cmd("addhydrogens"); }}},
+        {"removehydrogens", {nullptr, [](History& t) { t.cmd("removehydrogens"); }}},
+        {"relieve",
+         // A carbon laid along the incoming link of a three-ring hung on a chain.
+         {[](History& t) {
+              t.cmd("deleteatom", "0");
+              t.cmd("addatom", "-1:5");
+              t.cmd("cycle3");
+              t.cmd("addatom", "0:5");
+              t.cmd("addatom", "1:5");
+          },
+          [](History& t) { t.cmd("relieve"); }}},
+        {"loadlib",
+         // Ethane saved by another plug-in object of the same process.
+         {[](History& t) {
+              t.cmd("deleteatom", "2");
+              const std::string bytes = t.saved();
+              std::ofstream(t.folder / "ethane.ovx", std::ios::binary) << bytes;
+              t.cmd("undo");
+          },
+          [](History& t) {
+              engine().dialogs().queueAnswer((t.folder / "ethane.ovx").string());
+              t.cmd("loadlib");
+          }}},
+        {"loadmol",
+         {[](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
+          [](History& t) {
+              engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
+              t.cmd("loadmol");
+          }}},
+    };
+    auto fresh = [this] {
+        PluginOnEngine::TearDown();
+        resetEngine();
+        engine().resources().setRoot(folder);
+        startPlugin(kId);
+        build();
+    };
+    std::size_t covered = 0;
+    for (std::size_t i = 0; const char* name = commandName(i); ++i) {
+        SCOPED_TRACE(name);
+        const HistoryRole role = commandHistoryRole(i);
+        if (role == HistoryRole::Edit || role == HistoryRole::EditAfterDialog) {
+            const auto found = edits.find(name);
+            ASSERT_NE(found, edits.end()) << "an edit command with no case here";
+            ++covered;
+            fresh();
+            if (found->second.first) found->second.first(*this);
+            const Molecule before = state();
+            const std::size_t steps = undoCount();
+            if (!found->second.second) {
+                cmd(name);
+                EXPECT_EQ(state(), before);
+                EXPECT_EQ(undoCount(), steps);
+                continue;
+            }
+            found->second.second(*this);
+            ASSERT_NE(state(), before) << "the case changed nothing";
+            EXPECT_EQ(undoCount(), steps + 1);
+            continue;
+        }
+        EXPECT_EQ(edits.count(name), 0u) << "a case for a command the table calls no edit";
+        for (const char* argument : {"", "1", "0:5"}) {
+            fresh();
+            const std::size_t steps = undoCount() + redoCount();
+            cmd(name, argument);
+            engine().dialogs().clearAnswers();
+            // "undo" and "redo" move a step from one side to the other and make none.
+            EXPECT_EQ(undoCount() + redoCount(), steps) << "argument \"" << argument << "\"";
+        }
+    }
+    EXPECT_EQ(covered, edits.size()) << "a case for a command not in the table";
 }
 
 }  // namespace
