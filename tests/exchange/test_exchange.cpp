@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,48 @@ const char* const Ethanol =
     "  1  2  1  0\n"
     "  2  3  1  0\n"
     "M  END\n";
+
+// A bond order may stand at either digit of a ring bond, or at both when they agree; the
+// order after a closing digit belongs to the next atom's bond. Bonds as (lower, higher, order).
+TEST(SmilesReader, LinkOrdersAtRingBondDigitsInEveryPosition) {
+    using Bonds = std::vector<std::array<int, 3>>;
+    const Bonds ringOf6 = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}};
+    auto with = [&](Bonds extra) {
+        Bonds bonds = ringOf6;
+        bonds.insert(bonds.end(), extra.begin(), extra.end());
+        std::sort(bonds.begin(), bonds.end());
+        return bonds;
+    };
+    const struct {
+        const char* text;
+        Bonds bonds;
+    } cases[] = {
+        {"C1CCCCC=1", with({{0, 5, 2}})},
+        {"C=1CCCCC1", with({{0, 5, 2}})},
+        {"C=1CCCCC=1", with({{0, 5, 2}})},
+        {"C#1CCCCC1", with({{0, 5, 3}})},
+        {"C%10CCCCC=%10", with({{0, 5, 2}})},
+        {"C1CCCCC1=C", with({{0, 5, 1}, {5, 6, 2}})},
+        {"C1CCCCC=1C", with({{0, 5, 2}, {5, 6, 1}})},
+        {"C=1CCCCC1C", with({{0, 5, 2}, {5, 6, 1}})},
+    };
+    for (const auto& c : cases) {
+        MoleculeGraph graph;
+        std::string problem;
+        ASSERT_TRUE(readSmiles(c.text, graph, problem)) << c.text << ": " << problem;
+        Bonds bonds;
+        for (const GraphBond& bond : graph.bonds)
+            bonds.push_back({std::min(bond.a, bond.b), std::max(bond.a, bond.b), bond.order});
+        std::sort(bonds.begin(), bonds.end());
+        EXPECT_EQ(bonds, c.bonds) << c.text;
+    }
+    for (const char* text : {"C=1CCCCC#1", "C#1CCCCC=1", "C=%10CCCCC-%10"}) {
+        MoleculeGraph graph;
+        std::string problem;
+        EXPECT_FALSE(readSmiles(text, graph, problem)) << text;
+        EXPECT_TRUE(has(problem, "two different orders")) << text << ": " << problem;
+    }
+}
 
 TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
     MoleculeGraph graph;
