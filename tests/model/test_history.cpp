@@ -20,6 +20,7 @@
 #include "model/AtomNode.h"
 #include "model/DeletionPermissions.h"
 #include "model/EditHistory.h"
+#include "model/MoleculeSnapshot.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/CommandInterface.h"
@@ -698,6 +699,71 @@ TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
         }
     }
     EXPECT_EQ(covered, edits.size()) << "a case for a command not in the table";
+}
+
+// "undo" and "redo" while the pointer is still down end the open drag first, as a step of its
+// own when it changed the molecule; the rest of the drag changes nothing and its release makes
+// no step.
+TEST_F(History, UndoAndRedoDuringEveryKindOfDragEndTheDrag) {
+    const struct {
+        const char* name;
+        const char* mode;
+        bool branch;  // pressed on an atom with a branch to turn: the drag changes the molecule
+    } drags[] = {
+        {"rotate", "rtnmode", false},
+        {"move", "trnmode", false},
+        {"scale", "sclmode", false},
+        {"turn a branch", "bondrtn", true},
+    };
+    auto snapshot = [this] {
+        frame();
+        return MoleculeSnapshot::take(*scene);
+    };
+    for (const auto& drag : drags) {
+        for (const std::string step : {"undo", "redo"}) {
+            SCOPED_TRACE(std::string(drag.name) + ", " + step);
+            PluginOnEngine::TearDown();
+            resetEngine();
+            engine().resources().setRoot(folder);
+            startPlugin(kId);
+            build();
+            const MoleculeSnapshot built = snapshot();
+            cmd("addatom", "0:7");
+            const MoleculeSnapshot added = snapshot();
+            if (step == "redo") cmd("undo");
+            const MoleculeSnapshot start = snapshot();
+            cmd("selatomsmode");
+            cmd(drag.mode);
+            const Pt p = drag.branch ? centre(2) : Pt{20, 20};
+            move(p);
+            frame();
+            down(p);
+            if (drag.branch) cmd("selectedatom", "5");
+            for (int dx = 5; dx <= 20; dx += 5) {
+                move(Pt{p.x + dx, p.y + dx / 2});
+                frame();
+            }
+            const MoleculeSnapshot dragged = snapshot();
+            ASSERT_EQ(dragged.sameMolecule(start), !drag.branch) << "the fixture's drag";
+            cmd(step);
+            const MoleculeSnapshot& expected =
+                drag.branch ? (step == "undo" ? start : dragged) : (step == "undo" ? built : added);
+            EXPECT_TRUE(snapshot().sameMolecule(expected));
+            ASSERT_NE(scene->root, nullptr);
+            const std::size_t undos = undoCount();
+            const std::size_t redos = redoCount();
+            EXPECT_EQ(undos, step == "undo" && !drag.branch ? 5u : 6u);
+            EXPECT_EQ(redos, step == "undo" ? 1u : 0u);
+            for (int dx = 25; dx <= 40; dx += 5) {
+                move(Pt{p.x + dx, p.y + dx / 2});
+                frame();
+            }
+            up();
+            EXPECT_TRUE(snapshot().sameMolecule(expected)) << "the drag went on after the " << step;
+            EXPECT_EQ(undoCount(), undos);
+            EXPECT_EQ(redoCount(), redos);
+        }
+    }
 }
 
 }  // namespace
