@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "geometry/CalVector.h"
 #include "io/DoubleLinkSides.h"
 #include "io/Kekulisation.h"
+#include "io/LargestPart.h"
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
 #include "io/MolfileReader.h"
@@ -217,6 +219,60 @@ TEST(SmilesReader, LinkOrdersAtRingBondDigitsInEveryPosition) {
         EXPECT_FALSE(readSmiles(text, graph, problem)) << text;
         EXPECT_TRUE(has(problem, "two different orders")) << text << ": " << problem;
     }
+}
+
+// A plan in lines: each ring with where and how it is built, then the building order.
+std::string planText(const StructurePlan& plan) {
+    auto list = [](const std::vector<int>& values) {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : ",") + std::to_string(v);
+        return out;
+    };
+    std::string text;
+    for (const PlannedRing& r : plan.rings) {
+        text += "  ring on " + std::to_string(r.target) + (r.fused ? " fused" : "") + (r.linked ? " linked" : "") +
+                (r.ofMany ? " of-many" : "") + (r.flat ? " flat" : "") + " entry " + std::to_string(r.entryOrder) +
+                " chain " + list(r.chain) + " orders " + list(r.orders) + "\n";
+    }
+    text += "  steps";
+    for (const PlanStep& step : plan.steps) {
+        if (step.kind == PlanStep::Kind::Ring)
+            text += " R" + std::to_string(step.ring);
+        else
+            text += " " + std::to_string(step.atom) + "<" + std::to_string(step.parent) + ":" + std::to_string(step.order);
+    }
+    return text + "\n";
+}
+
+// Ring systems against plans stored as data, so that a fault in the ring planning shows where
+// RDKit (and with it the corpus of real molecules) is not installed: fused pairs, systems of
+// three and more rings, rings linked to rings, heteroatoms, and the systems refused.
+// ORVEX_PLANS_OUT=FILE writes the plans now made, to renew the data after a deliberate change.
+TEST(StructurePlan, RingSystemsArePlannedAsTheStoredPlans) {
+    std::ifstream in(ORVEX_RING_PLANS);
+    ASSERT_TRUE(in) << ORVEX_RING_PLANS;
+    std::vector<std::pair<std::string, std::string>> cases;  // the text, its plan
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] != ' ')
+            cases.push_back({line, ""});
+        else if (!cases.empty())
+            cases.back().second += line + "\n";
+    }
+    ASSERT_GE(cases.size(), 10u);
+    std::string made;
+    for (const auto& [smiles, expected] : cases) {
+        MoleculeGraph graph;
+        std::string problem, leftOut;
+        StructurePlan plan;
+        bool planned = readSmiles(smiles, graph, problem);
+        if (planned) keepLargestPart(graph, leftOut);
+        planned = planned && kekulise(graph, problem) && planStructure(graph, plan, problem);
+        const std::string text = planned ? planText(plan) : "  refused: " + problem + "\n";
+        made += smiles + "\n" + text + "\n";
+        EXPECT_EQ(text, expected) << smiles;
+    }
+    if (const char* out = std::getenv("ORVEX_PLANS_OUT")) std::ofstream(out) << made;
 }
 
 TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
