@@ -104,6 +104,46 @@ public:
         return Pt{(a.x + b.x) / 2, (a.y + b.y) / 2};
     }
 
+    // A fresh engine and plug-in object, as SetUp makes them.
+    void restart() {
+        PluginOnEngine::TearDown();
+        resetEngine();
+        engine().resources().setRoot(folder);
+        startPlugin(kId);
+    }
+
+    // The pointer pressed on atom 2 to turn its branch; where it was pressed.
+    Pt pressOnBranch() {
+        cmd("selatomsmode");
+        cmd("bondrtn");
+        const Pt p = centre(2);
+        move(p);
+        frame();
+        down(p);
+        cmd("selectedatom", "5");
+        return p;
+    }
+    // The branch at atom 2 turned by hand, which "optimize" may then straighten.
+    void turnByHand() {
+        const Pt p = pressOnBranch();
+        move(Pt{p.x + 30, p.y});
+        frame();
+        up();
+    }
+
+    // Ethane saved by another plug-in object of the same process; the molecule stays.
+    void saveEthane() {
+        cmd("deleteatom", "2");
+        const std::string bytes = saved();
+        std::ofstream(folder / "ethane.ovx", std::ios::binary) << bytes;
+        cmd("undo");
+    }
+    // A file command whose dialog chooses the file of that name.
+    void load(const std::string& command, const std::string& file) {
+        engine().dialogs().queueAnswer((folder / file).string());
+        cmd(command);
+    }
+
     // Propane with hydrogens on the middle carbon and a five-ring on the last.
     void build() {
         cmd("addatom", "-1:5");
@@ -234,44 +274,18 @@ TEST_F(History, EveryKindOfEditIsUndoneAndRedoneExactly) {
              }
              t.up();
          }},
-        {"optimize after a hand turn",
-         [](History& t) {
-             t.cmd("selatomsmode");
-             t.cmd("bondrtn");
-             const Pt p = t.centre(2);
-             t.move(p);
-             t.frame();
-             t.down(p);
-             t.cmd("selectedatom", "5");
-             t.move(Pt{p.x + 30, p.y});
-             t.frame();
-             t.up();
-         },
+        {"optimize after a hand turn", [](History& t) { t.turnByHand(); },
          [](History& t) { t.cmd("optimize"); }},
         {"setxml", nullptr, [xml](History& t) { t.cmd("setxml", xml); }},
         {"loadxml",
          [xml](History& t) { std::ofstream(t.folder / "n.xml") << xml; },
          [](History& t) { t.cmd("loadxml", "n.xml"); }},
-        {"loadlib",
-         [](History& t) {
-             // Ethane saved by another plug-in object of the same process.
-             t.cmd("deleteatom", "2");
-             const std::string bytes = t.saved();
-             std::ofstream(t.folder / "ethane.ovx", std::ios::binary) << bytes;
-             t.cmd("undo");
-         },
-         [](History& t) {
-             engine().dialogs().queueAnswer((t.folder / "ethane.ovx").string());
-             t.cmd("loadlib");
-         }},
+        {"loadlib", [](History& t) { t.saveEthane(); }, [](History& t) { t.load("loadlib", "ethane.ovx"); }},
         {"setsmiles", nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }},
         {"loadmol",
          // The molecule as another program would hand it back: its molfile export.
          [](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
-         [](History& t) {
-             engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
-             t.cmd("loadmol");
-         }},
+         [](History& t) { t.load("loadmol", "propane.mol"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,13 +548,7 @@ TEST_F(History, ManyEditsKeepTheLastTwoHundred) {
 TEST_F(History, ADragIsOneStepAtTheRelease) {
     build();
     const std::size_t steps = undoCount();
-    cmd("selatomsmode");
-    cmd("bondrtn");
-    const Pt p = centre(2);
-    move(p);
-    frame();
-    down(p);
-    cmd("selectedatom", "5");
+    const Pt p = pressOnBranch();
     EXPECT_EQ(scene->pivot, atom(2));
     for (int dx = 4; dx <= 40; dx += 4) {
         move(Pt{p.x + dx, p.y});
@@ -585,20 +593,7 @@ TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
         {"deleteatom", {nullptr, [](History& t) { t.cmd("deleteatom", "1"); }}},
         {"changelink", {nullptr, [](History& t) { t.cmd("changelink", "1:2"); }}},
         {"uselect", {selectAtom(0), [](History& t) { t.cmd("uselect", "7"); }}},
-        {"optimize",
-         {[](History& t) {
-              t.cmd("selatomsmode");
-              t.cmd("bondrtn");
-              const Pt p = t.centre(2);
-              t.move(p);
-              t.frame();
-              t.down(p);
-              t.cmd("selectedatom", "5");
-              t.move(Pt{p.x + 30, p.y});
-              t.frame();
-              t.up();
-          },
-          [](History& t) { t.cmd("optimize"); }}},
+        {"optimize", {[](History& t) { t.turnByHand(); }, [](History& t) { t.cmd("optimize"); }}},
         {"delatomsmode", {selectAtom(3), [](History& t) { t.cmd("delatomsmode"); }}},
         {"setsinglelink", {selectLink, [](History& t) { t.cmd("setsinglelink"); }}},
         {"setdoublelink",
@@ -639,30 +634,13 @@ TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
               t.cmd("addatom", "1:5");
           },
           [](History& t) { t.cmd("relieve"); }}},
-        {"loadlib",
-         // Ethane saved by another plug-in object of the same process.
-         {[](History& t) {
-              t.cmd("deleteatom", "2");
-              const std::string bytes = t.saved();
-              std::ofstream(t.folder / "ethane.ovx", std::ios::binary) << bytes;
-              t.cmd("undo");
-          },
-          [](History& t) {
-              engine().dialogs().queueAnswer((t.folder / "ethane.ovx").string());
-              t.cmd("loadlib");
-          }}},
+        {"loadlib", {[](History& t) { t.saveEthane(); }, [](History& t) { t.load("loadlib", "ethane.ovx"); }}},
         {"loadmol",
          {[](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
-          [](History& t) {
-              engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
-              t.cmd("loadmol");
-          }}},
+          [](History& t) { t.load("loadmol", "propane.mol"); }}},
     };
     auto fresh = [this] {
-        PluginOnEngine::TearDown();
-        resetEngine();
-        engine().resources().setRoot(folder);
-        startPlugin(kId);
+        restart();
         build();
     };
     std::size_t covered = 0;
@@ -722,10 +700,7 @@ TEST_F(History, UndoAndRedoDuringEveryKindOfDragEndTheDrag) {
     for (const auto& drag : drags) {
         for (const std::string step : {"undo", "redo"}) {
             SCOPED_TRACE(std::string(drag.name) + ", " + step);
-            PluginOnEngine::TearDown();
-            resetEngine();
-            engine().resources().setRoot(folder);
-            startPlugin(kId);
+            restart();
             build();
             const MoleculeSnapshot built = snapshot();
             cmd("addatom", "0:7");
