@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/MoleculeScene.h"
+
 void EditHistory::beginEdit(const MoleculeScene& scene) {
     // What a drag still open has turned is a step of its own, before this edit.
     endDrag(scene);
@@ -36,7 +38,10 @@ bool EditHistory::pushIfChanged(MoleculeSnapshot before, const MoleculeSnapshot&
 
 bool EditHistory::step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSnapshot>& to, MoleculeScene& scene,
                        IDirect3DDevice8* device) {
+    // The open drag ends here, its turn with it: a pointer still down turns nothing more,
+    // or its release would be a second step of the same gesture.
     endDrag(scene);
+    scene.pivot = nullptr;
     if (from.empty()) return false;
     to.push_back(MoleculeSnapshot::take(scene));
     from.back().restore(scene, device);

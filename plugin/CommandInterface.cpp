@@ -56,6 +56,7 @@ using Action = void (*)(CommandContext&);
 struct Command {
     const char* name;
     bool silent;
+    HistoryRole history;
     Action action;  // null: accepted, does nothing
 };
 
@@ -89,157 +90,157 @@ void fit(CommandContext& c, int flags) {
 
 // In dispatch order: the first equal name wins.
 const Command kCommands[] = {
-    {"st_down", false, [](CommandContext& c) {
+    {"st_down", false, HistoryRole::None, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          c.plugin.tracker.press(p.a, p.b);
      }},
-    {"st_moved", false, [](CommandContext& c) {
+    {"st_moved", false, HistoryRole::DragMove, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          c.plugin.tracker.move(p.a, p.b);
          if (!c.plugin.frozen) turnLinkByDrag(&c.scene);
      }},
-    {"rotate", false, [](CommandContext& c) { applyRotation(&c.scene, parseRotation(c.arg())); }},
-    {"checkzeroatoms", false, [](CommandContext& c) {
+    {"rotate", false, HistoryRole::None, [](CommandContext& c) { applyRotation(&c.scene, parseRotation(c.arg())); }},
+    {"checkzeroatoms", false, HistoryRole::None, [](CommandContext& c) {
          if (c.scene.root == nullptr) notifyHost(&c.scene, "onZerosAtoms", nullptr);
      }},
-    {"atoms_deleting", false, [](CommandContext& c) {
+    {"atoms_deleting", false, HistoryRole::None, [](CommandContext& c) {
          const int flag = parseFlag(c.arg());
          if (flag >= 0) atomDeletingAllowed = flag == 1;
      }},
-    {"links_deleting", false, [](CommandContext& c) {
+    {"links_deleting", false, HistoryRole::None, [](CommandContext& c) {
          const int flag = parseFlag(c.arg());
          if (flag >= 0) linkDeletingAllowed = flag == 1;
      }},
-    {"gettreedata", false, nullptr},
-    {"settreedata", false, nullptr},
-    {"st_up", false, [](CommandContext& c) {
+    {"gettreedata", false, HistoryRole::None, nullptr},
+    {"settreedata", false, HistoryRole::None, nullptr},
+    {"st_up", false, HistoryRole::DragEnd, [](CommandContext& c) {
          // A click (no drag) on nothing in select mode clears the selection.
          if (!c.plugin.tracker.isDragging() && c.scene.editMode == EditMode::Select && c.settings().nothingHovered == 1)
              clearHighlights(&c.scene);
          c.scene.pivot = nullptr;
          c.plugin.tracker.release();
      }},
-    {"wireframe", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
-    {"ballandstics", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::BallsAndSticks); }},
-    {"fullmodel", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::FullModel); }},
-    {"showclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Clouds); }},
-    {"showcloudsne", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::CloudsNoSideLobes); }},
-    {"hideclouds", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
-    {"selectedatom", false, [](CommandContext& c) {
+    {"wireframe", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
+    {"ballandstics", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::BallsAndSticks); }},
+    {"fullmodel", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::FullModel); }},
+    {"showclouds", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Clouds); }},
+    {"showcloudsne", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::CloudsNoSideLobes); }},
+    {"hideclouds", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
+    {"selectedatom", false, HistoryRole::Edit, [](CommandContext& c) {
          if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()), hostDevice());
      }},
-    {"getatomkoords", false, [](CommandContext& c) { reportAtomCoords(&c.scene, parseNumber(c.arg())); }},
-    {"addatom", true, [](CommandContext& c) {
+    {"getatomkoords", false, HistoryRole::None, [](CommandContext& c) { reportAtomCoords(&c.scene, parseNumber(c.arg())); }},
+    {"addatom", true, HistoryRole::Edit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          addAtomCommand(&c.scene, p.a, p.b, hostDevice());
      }},
-    {"deleteatom", true, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
-    {"changelink", true, [](CommandContext& c) {
+    {"deleteatom", true, HistoryRole::Edit, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
+    {"changelink", true, HistoryRole::Edit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          changeLinkCommand(&c.scene, p.a, p.b, hostDevice());
          clearHighlights(&c.scene);
      }},
-    {"deselect", false, [](CommandContext& c) { deselectLink(&c.scene, hostDevice()); }},
-    {"deselectall", false, [](CommandContext& c) { clearHighlights(&c.scene); }},
-    {"hittest", false, nullptr},
-    {"uselect", false, [](CommandContext& c) {
+    {"deselect", false, HistoryRole::None, [](CommandContext& c) { deselectLink(&c.scene, hostDevice()); }},
+    {"deselectall", false, HistoryRole::None, [](CommandContext& c) { clearHighlights(&c.scene); }},
+    {"hittest", false, HistoryRole::None, nullptr},
+    {"uselect", false, HistoryRole::Edit, [](CommandContext& c) {
          changeElement(&c.scene, parseNumber(c.arg()), hostDevice(), nullptr);
      }},
-    {"freeze", false, [](CommandContext& c) {
+    {"freeze", false, HistoryRole::None, [](CommandContext& c) {
          c.plugin.frozen = 1;
          c.scene.frozen = 1;
      }},
-    {"unfreeze", false, [](CommandContext& c) {
+    {"unfreeze", false, HistoryRole::None, [](CommandContext& c) {
          c.plugin.frozen = 0;
          c.scene.frozen = 0;
      }},
-    {"rtnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Rotate); }},
-    {"optimize", false, [](CommandContext& c) { optimizeStructure(&c.scene, true); }},
-    {"trnmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Move); }},
-    {"bondrtn", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::TurnLinks); }},
-    {"sclmode", false, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Scale); }},
-    {"drawnames", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, true); }},
-    {"drawcharges", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, true); }},
-    {"drawlength", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, true); }},
-    {"notdrawnames", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, false); }},
-    {"notdrawcharges", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, false); }},
-    {"notdrawlength", false, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, false); }},
-    {"addatomsmode", false, [](CommandContext& c) { c.scene.editMode = EditMode::Add; }},
-    {"selatomsmode", false, [](CommandContext& c) { c.scene.editMode = EditMode::Select; }},
-    {"delatomsmode", false, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
-    {"setsinglelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
-    {"setdoublelink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
-    {"setnolink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
-    {"settroublink", false, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
-    {"setminuscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
-    {"setpluscharge", false, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
-    {"setnocharge", false, [](CommandContext& c) { c.settings().chargeMode = ChargeMode::None; }},
-    {"fit", false, [](CommandContext& c) { fit(c, FitFlag::Fit); }},
-    {"fitnow", false, [](CommandContext& c) { fit(c, FitFlag::FitNow); }},
-    {"needfilename", false, nullptr},
-    {"savevrml", false, nullptr},
-    {"saveimage", false, nullptr},
-    {"savelib", false, [](CommandContext& c) {
+    {"rtnmode", false, HistoryRole::None, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Rotate); }},
+    {"optimize", false, HistoryRole::Edit, [](CommandContext& c) { optimizeStructure(&c.scene, true); }},
+    {"trnmode", false, HistoryRole::None, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Move); }},
+    {"bondrtn", false, HistoryRole::None, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::TurnLinks); }},
+    {"sclmode", false, HistoryRole::None, [](CommandContext& c) { setManipulationMode(&c.scene, ManipulationMode::Scale); }},
+    {"drawnames", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, true); }},
+    {"drawcharges", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, true); }},
+    {"drawlength", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, true); }},
+    {"notdrawnames", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Names, false); }},
+    {"notdrawcharges", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Charges, false); }},
+    {"notdrawlength", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, false); }},
+    {"addatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Add; }},
+    {"selatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Select; }},
+    {"delatomsmode", false, HistoryRole::Edit, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
+    {"setsinglelink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
+    {"setdoublelink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
+    {"setnolink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
+    {"settroublink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
+    {"setminuscharge", false, HistoryRole::Edit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
+    {"setpluscharge", false, HistoryRole::Edit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
+    {"setnocharge", false, HistoryRole::None, [](CommandContext& c) { c.settings().chargeMode = ChargeMode::None; }},
+    {"fit", false, HistoryRole::None, [](CommandContext& c) { fit(c, FitFlag::Fit); }},
+    {"fitnow", false, HistoryRole::None, [](CommandContext& c) { fit(c, FitFlag::FitNow); }},
+    {"needfilename", false, HistoryRole::None, nullptr},
+    {"savevrml", false, HistoryRole::None, nullptr},
+    {"saveimage", false, HistoryRole::None, nullptr},
+    {"savelib", false, HistoryRole::None, [](CommandContext& c) {
          std::string path;
          if (askUnlocked(c.plugin, askSavePath, path)) saveMolecule(&c.scene, path.c_str());
      }},
-    {"loadxml", false, [](CommandContext& c) {
+    {"loadxml", false, HistoryRole::Edit, [](CommandContext& c) {
          loadMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
-    {"setxml", false, [](CommandContext& c) {
+    {"setxml", false, HistoryRole::Edit, [](CommandContext& c) {
          readMoleculeXml(&c.scene, c.arg());
          clearHighlights(&c.scene);
      }},
-    {"crossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
-    {"nocrossclouds", false, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
-    {"loadlib", false, [](CommandContext& c) {
+    {"crossclouds", false, HistoryRole::None, [](CommandContext& c) { SetCrossClouds(&c.scene, 1); }},
+    {"nocrossclouds", false, HistoryRole::None, [](CommandContext& c) { SetCrossClouds(&c.scene, 0); }},
+    {"loadlib", false, HistoryRole::EditAfterDialog, [](CommandContext& c) {
          std::string path;
          if (askUnlocked(c.plugin, askOpenPath, path))
              recordEdit(c.plugin, [&] { loadMolecule(&c.scene, path.c_str()); });
      }},
-    {"savemol", false, [](CommandContext& c) {
+    {"savemol", false, HistoryRole::None, [](CommandContext& c) {
          std::string path;
          if (askUnlocked(c.plugin, askMolfilePath, path)) exportMolfile(&c.scene, path.c_str());
      }},
-    {"showeffects", false, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Effects); }},
-    {"cycle3", false, [](CommandContext& c) { c.settings().ringSize = 3; }},
-    {"cycle4", false, [](CommandContext& c) { c.settings().ringSize = 4; }},
-    {"cycle5", false, [](CommandContext& c) { c.settings().ringSize = 5; }},
-    {"cycle6", false, [](CommandContext& c) { c.settings().ringSize = 6; }},
-    {"nocycle", false, [](CommandContext& c) { c.settings().ringSize = 0; }},
-    {"setsmiles", false, [](CommandContext& c) {
+    {"showeffects", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Effects); }},
+    {"cycle3", false, HistoryRole::None, [](CommandContext& c) { c.settings().ringSize = 3; }},
+    {"cycle4", false, HistoryRole::None, [](CommandContext& c) { c.settings().ringSize = 4; }},
+    {"cycle5", false, HistoryRole::None, [](CommandContext& c) { c.settings().ringSize = 5; }},
+    {"cycle6", false, HistoryRole::None, [](CommandContext& c) { c.settings().ringSize = 6; }},
+    {"nocycle", false, HistoryRole::None, [](CommandContext& c) { c.settings().ringSize = 0; }},
+    {"setsmiles", false, HistoryRole::Edit, [](CommandContext& c) {
          // SMILES tells aromatic from aliphatic atoms by case: the text as the host sent it.
          importSmiles(&c.scene, c.rawArgument.c_str());
          clearHighlights(&c.scene);
      }},
-    {"loadmol", false, [](CommandContext& c) {
+    {"loadmol", false, HistoryRole::EditAfterDialog, [](CommandContext& c) {
          std::string path;
          if (!askMolfileOpenPath(path)) return;
          recordEdit(c.plugin, [&] { importMolfile(&c.scene, path.c_str()); });
          clearHighlights(&c.scene);
      }},
-    {"undo", false, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
-    {"redo", false, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
-    {"gethistory", false, [](CommandContext& c) { historyCommand(c.plugin); }},
-    {"addhydrogens", false, [](CommandContext& c) { addHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
-    {"removehydrogens", false,
+    {"undo", false, HistoryRole::None, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
+    {"redo", false, HistoryRole::None, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
+    {"gethistory", false, HistoryRole::None, [](CommandContext& c) { historyCommand(c.plugin); }},
+    {"addhydrogens", false, HistoryRole::Edit, [](CommandContext& c) { addHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
+    {"removehydrogens", false, HistoryRole::Edit,
      [](CommandContext& c) { removeHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
-    {"autohydrogens", false, [](CommandContext& c) { autoHydrogensCommand(c.plugin, c.argument.str()); }},
-    {"newlinkorder", false, [](CommandContext& c) { newLinkOrderCommand(c.plugin, c.argument.str()); }},
-    {"measure", false, [](CommandContext& c) { measureCommand(c.plugin, c.argument.str()); }},
-    {"getsmiles", false, [](CommandContext& c) { smilesCommand(c.plugin, c.argument.str()); }},
-    {"autofit", false, [](CommandContext& c) { autoFitCommand(c.plugin, c.argument.str()); }},
-    {"lengthunit", false, [](CommandContext& c) { lengthUnitCommand(c.plugin, c.argument.str()); }},
-    {"getcharges", false, [](CommandContext& c) { chargesCommand(c.plugin, c.argument.str()); }},
-    {"chargelabels", false, [](CommandContext& c) { chargeLabelsCommand(c.plugin, c.argument.str()); }},
-    {"dragdraft", false, setDragDrafts},
-    {"relieve", false, [](CommandContext& c) {
+    {"autohydrogens", false, HistoryRole::None, [](CommandContext& c) { autoHydrogensCommand(c.plugin, c.argument.str()); }},
+    {"newlinkorder", false, HistoryRole::None, [](CommandContext& c) { newLinkOrderCommand(c.plugin, c.argument.str()); }},
+    {"measure", false, HistoryRole::None, [](CommandContext& c) { measureCommand(c.plugin, c.argument.str()); }},
+    {"getsmiles", false, HistoryRole::None, [](CommandContext& c) { smilesCommand(c.plugin, c.argument.str()); }},
+    {"autofit", false, HistoryRole::None, [](CommandContext& c) { autoFitCommand(c.plugin, c.argument.str()); }},
+    {"lengthunit", false, HistoryRole::None, [](CommandContext& c) { lengthUnitCommand(c.plugin, c.argument.str()); }},
+    {"getcharges", false, HistoryRole::None, [](CommandContext& c) { chargesCommand(c.plugin, c.argument.str()); }},
+    {"chargelabels", false, HistoryRole::None, [](CommandContext& c) { chargeLabelsCommand(c.plugin, c.argument.str()); }},
+    {"dragdraft", false, HistoryRole::None, setDragDrafts},
+    {"relieve", false, HistoryRole::Edit, [](CommandContext& c) {
          if (!c.scene.root) return;
          relieveClashes(&c.scene);
          clearHighlights(&c.scene);
      }},
-    {"linkrings", false, [](CommandContext& c) {
+    {"linkrings", false, HistoryRole::None, [](CommandContext& c) {
          const std::string value = c.arg();
          if (value != "0" && value != "1") {
              notifyHost(&c.scene, "onRefused", "ss", "linkrings", "the argument must be 0 or 1");
@@ -267,11 +268,11 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.action == nullptr) return 0;
         if (command.silent) {
             EventGateOff silence;
-            HistoryRecorder record(plugin, command.name);
+            HistoryRecorder record(plugin, command.history);
             AutoHydrogenScope hydrogens(plugin, command.name);
             command.action(context);
         } else {
-            HistoryRecorder record(plugin, command.name);
+            HistoryRecorder record(plugin, command.history);
             AutoHydrogenScope hydrogens(plugin, command.name);
             command.action(context);
         }
@@ -282,4 +283,8 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
 
 const char* commandName(std::size_t index) {
     return index < std::size(kCommands) ? kCommands[index].name : nullptr;
+}
+
+HistoryRole commandHistoryRole(std::size_t index) {
+    return index < std::size(kCommands) ? kCommands[index].history : HistoryRole::None;
 }

@@ -1,7 +1,5 @@
 #include "plugin/HistoryCommands.h"
 
-#include <cstring>
-
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
@@ -9,21 +7,6 @@
 #include "plugin/PluginObject.h"
 
 namespace {
-
-// Every command that may change the molecule. The others change views, modes, the
-// selection or the camera only.
-const char* const kEditCommands[] = {
-    "selectedatom", "addatom",       "deleteatom",   "changelink", "uselect",   "optimize",
-    "delatomsmode", "setsinglelink", "setdoublelink", "setnolink",  "settroublink", "setminuscharge",
-    "setpluscharge", "loadxml",      "setxml",       "setsmiles", "addhydrogens", "removehydrogens",
-    "relieve",
-};
-
-bool isEdit(const char* command) {
-    for (const char* edit : kEditCommands)
-        if (std::strcmp(edit, command) == 0) return true;
-    return false;
-}
 
 // A ring's closing node is no atom of its own, nor are the two nodes of a fused ring that
 // stand for atoms of the ring it is fused onto.
@@ -52,14 +35,21 @@ EditStep::~EditStep() {
     if (plugin_.history.endEdit(*plugin_.scene)) notifyHistory(plugin_);
 }
 
-HistoryRecorder::HistoryRecorder(PluginObject& plugin, const char* command) {
-    if (isEdit(command)) {
-        edit_.emplace(plugin);
-    } else if (std::strcmp(command, "st_moved") == 0) {
-        // Only a pressed pointer drags: a view style chosen while it hovers is no step.
-        if (plugin.tracker.isPressed()) plugin.history.dragMoved(*plugin.scene);
-    } else if (std::strcmp(command, "st_up") == 0) {
-        if (plugin.history.endDrag(*plugin.scene)) notifyHistory(plugin);
+HistoryRecorder::HistoryRecorder(PluginObject& plugin, HistoryRole role) {
+    switch (role) {
+        case HistoryRole::Edit:
+            edit_.emplace(plugin);
+            break;
+        case HistoryRole::DragMove:
+            // Only a pressed pointer drags: a view style chosen while it hovers is no step.
+            if (plugin.tracker.isPressed()) plugin.history.dragMoved(*plugin.scene);
+            break;
+        case HistoryRole::DragEnd:
+            if (plugin.history.endDrag(*plugin.scene)) notifyHistory(plugin);
+            break;
+        case HistoryRole::None:
+        case HistoryRole::EditAfterDialog:
+            break;
     }
 }
 

@@ -1,4 +1,4 @@
-// The edit history at the command layer: which commands are edits, "undo" and "redo", and
+// The edit history at the command layer: what a command is to it, "undo" and "redo", and
 // "onHistory", which tells the host how many steps there are each way and how many atoms.
 #pragma once
 
@@ -7,6 +7,15 @@
 #include "d3d8/d3d8.h"
 
 class PluginObject;
+
+// What a command is to the edit history, a column of the command table.
+enum class HistoryRole {
+    None,             // views, modes, the selection, the camera: never a step
+    Edit,             // may change the molecule: one step when it does
+    EditAfterDialog,  // asks a file dialog first, then records its edit itself (recordEdit)
+    DragMove,         // a pointer move: may open a drag step
+    DragEnd,          // the release: closes an open drag step
+};
 
 // One edit as one step: the molecule before it becomes a step when the edit changed it, and
 // "onHistory" follows, through the event gate as the edit's own events do.
@@ -27,12 +36,12 @@ void recordEdit(PluginObject& plugin, Edit&& edit) {
     edit();
 }
 
-// Brackets one command: an edit command is one EditStep; a pointer move may open a drag step
-// and the release closes it. A command that asks a file dialog first records its edit itself
-// (recordEdit), once the dialog is answered: the lock is let go meanwhile.
+// Brackets one command by its role: an edit is one EditStep; a pointer move may open a drag
+// step and the release closes it. A command that asks a file dialog first records its edit
+// itself, once the dialog is answered: the lock is let go meanwhile.
 class HistoryRecorder {
 public:
-    HistoryRecorder(PluginObject& plugin, const char* command);
+    HistoryRecorder(PluginObject& plugin, HistoryRole role);
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 

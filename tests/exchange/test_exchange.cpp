@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +19,7 @@
 #include "geometry/CalVector.h"
 #include "io/DoubleLinkSides.h"
 #include "io/Kekulisation.h"
+#include "io/LargestPart.h"
 #include "io/MoleculeImport.h"
 #include "io/MolfileExport.h"
 #include "io/MolfileReader.h"
@@ -174,6 +178,102 @@ const char* const Ethanol =
     "  1  2  1  0\n"
     "  2  3  1  0\n"
     "M  END\n";
+
+// A bond order may stand at either digit of a ring bond, or at both when they agree; the
+// order after a closing digit belongs to the next atom's bond. Bonds as (lower, higher, order).
+TEST(SmilesReader, LinkOrdersAtRingBondDigitsInEveryPosition) {
+    using Bonds = std::vector<std::array<int, 3>>;
+    const Bonds ringOf6 = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}};
+    auto with = [&](Bonds extra) {
+        Bonds bonds = ringOf6;
+        bonds.insert(bonds.end(), extra.begin(), extra.end());
+        std::sort(bonds.begin(), bonds.end());
+        return bonds;
+    };
+    const struct {
+        const char* text;
+        Bonds bonds;
+    } cases[] = {
+        {"C1CCCCC=1", with({{0, 5, 2}})},
+        {"C=1CCCCC1", with({{0, 5, 2}})},
+        {"C=1CCCCC=1", with({{0, 5, 2}})},
+        {"C#1CCCCC1", with({{0, 5, 3}})},
+        {"C%10CCCCC=%10", with({{0, 5, 2}})},
+        {"C1CCCCC1=C", with({{0, 5, 1}, {5, 6, 2}})},
+        {"C1CCCCC=1C", with({{0, 5, 2}, {5, 6, 1}})},
+        {"C=1CCCCC1C", with({{0, 5, 2}, {5, 6, 1}})},
+    };
+    for (const auto& c : cases) {
+        MoleculeGraph graph;
+        std::string problem;
+        ASSERT_TRUE(readSmiles(c.text, graph, problem)) << c.text << ": " << problem;
+        Bonds bonds;
+        for (const GraphBond& bond : graph.bonds)
+            bonds.push_back({std::min(bond.a, bond.b), std::max(bond.a, bond.b), bond.order});
+        std::sort(bonds.begin(), bonds.end());
+        EXPECT_EQ(bonds, c.bonds) << c.text;
+    }
+    for (const char* text : {"C=1CCCCC#1", "C#1CCCCC=1", "C=%10CCCCC-%10"}) {
+        MoleculeGraph graph;
+        std::string problem;
+        EXPECT_FALSE(readSmiles(text, graph, problem)) << text;
+        EXPECT_TRUE(has(problem, "two different orders")) << text << ": " << problem;
+    }
+}
+
+// A plan in lines: each ring with where and how it is built, then the building order.
+std::string planText(const StructurePlan& plan) {
+    auto list = [](const std::vector<int>& values) {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : ",") + std::to_string(v);
+        return out;
+    };
+    std::string text;
+    for (const PlannedRing& r : plan.rings) {
+        text += "  ring on " + std::to_string(r.target) + (r.fused ? " fused" : "") + (r.linked ? " linked" : "") +
+                (r.ofMany ? " of-many" : "") + (r.flat ? " flat" : "") + " entry " + std::to_string(r.entryOrder) +
+                " chain " + list(r.chain) + " orders " + list(r.orders) + "\n";
+    }
+    text += "  steps";
+    for (const PlanStep& step : plan.steps) {
+        if (step.kind == PlanStep::Kind::Ring)
+            text += " R" + std::to_string(step.ring);
+        else
+            text += " " + std::to_string(step.atom) + "<" + std::to_string(step.parent) + ":" + std::to_string(step.order);
+    }
+    return text + "\n";
+}
+
+// Ring systems against plans stored as data, so that a fault in the ring planning shows where
+// RDKit (and with it the corpus of real molecules) is not installed: fused pairs, systems of
+// three and more rings, rings linked to rings, heteroatoms, and the systems refused.
+// ORVEX_PLANS_OUT=FILE writes the plans now made, to renew the data after a deliberate change.
+TEST(StructurePlan, RingSystemsArePlannedAsTheStoredPlans) {
+    std::ifstream in(ORVEX_RING_PLANS);
+    ASSERT_TRUE(in) << ORVEX_RING_PLANS;
+    std::vector<std::pair<std::string, std::string>> cases;  // the text, its plan
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] != ' ')
+            cases.push_back({line, ""});
+        else if (!cases.empty())
+            cases.back().second += line + "\n";
+    }
+    ASSERT_GE(cases.size(), 10u);
+    std::string made;
+    for (const auto& [smiles, expected] : cases) {
+        MoleculeGraph graph;
+        std::string problem, leftOut;
+        StructurePlan plan;
+        bool planned = readSmiles(smiles, graph, problem);
+        if (planned) keepLargestPart(graph, leftOut);
+        planned = planned && kekulise(graph, problem) && planStructure(graph, plan, problem);
+        const std::string text = planned ? planText(plan) : "  refused: " + problem + "\n";
+        made += smiles + "\n" + text + "\n";
+        EXPECT_EQ(text, expected) << smiles;
+    }
+    if (const char* out = std::getenv("ORVEX_PLANS_OUT")) std::ofstream(out) << made;
+}
 
 TEST(MolfileReader, V2000V3000AndTheFirstRecordOfAnSdFile) {
     MoleculeGraph graph;

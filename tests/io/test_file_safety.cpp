@@ -266,6 +266,55 @@ TEST_F(FileSafety, ALongNameSavesAndItsLeftoversGo) {
     }
 }
 
+// A file, a symbolic link and a folder already at the names a save's new file may take: the
+// save goes past them to a free name, or fails when none is free, and never writes through,
+// renames or removes what was there. Names from 0 up: a test process makes far fewer saves.
+TEST_F(FileSafety, WhatStandsAtTheNewFilesNamesIsPassedAndKept) {
+    const fs::path target = folder / "target.ovx";
+    const std::string old = "the file before";
+    std::ofstream(target) << old;
+    std::ofstream(folder / "victim") << "named by links";
+    constexpr int Names = 6000;
+    // A file, a link and a folder, then a free name, over and over; the free ones are filled
+    // with files later.
+    auto occupy = [&](int i, int kind) {
+        const fs::path at = folder / leftovers::leftoverName("target.ovx", ::getpid(), i);
+        if (kind == 0) std::ofstream(at) << "stood at " << i;
+        if (kind == 1) fs::create_symlink(folder / "victim", at);
+        if (kind == 2) fs::create_directory(at);
+    };
+    for (int i = 0; i < Names; ++i)
+        if (i % 4 != 3) occupy(i, i % 4);
+    auto untouched = [&](int i) {
+        const fs::path at = folder / leftovers::leftoverName("target.ovx", ::getpid(), i);
+        const int kind = i % 4 == 3 ? 0 : i % 4;
+        if (kind == 0) return slurp(at) == "stood at " + std::to_string(i);
+        if (kind == 1) return fs::is_symlink(at) && fs::read_symlink(at) == folder / "victim";
+        return fs::is_directory(fs::symlink_status(at)) && fs::is_empty(at);
+    };
+    auto allUntouched = [&](bool gaps) {
+        for (int i = 0; i < Names; ++i)
+            if (!(gaps && i % 4 == 3) && !untouched(i)) return ::testing::AssertionFailure() << "name " << i;
+        if (slurp(folder / "victim") != "named by links") return ::testing::AssertionFailure() << "written through a link";
+        return ::testing::AssertionSuccess();
+    };
+    const std::size_t entries = leftovers::names(folder).size();
+
+    const std::string first = "the first new file";
+    FileProblem problem = FileProblem::NotFound;
+    EXPECT_TRUE(replaceFile(target.string(), first.data(), first.size(), &problem)) << fileProblemWords(problem);
+    EXPECT_EQ(slurp(target), first);
+    EXPECT_TRUE(allUntouched(true));
+    EXPECT_EQ(leftovers::names(folder).size(), entries) << "a new file left behind";
+
+    for (int i = 3; i < Names; i += 4) occupy(i, 0);
+    const std::string second = "never written";
+    EXPECT_FALSE(replaceFile(target.string(), second.data(), second.size(), &problem));
+    EXPECT_EQ(slurp(target), first);
+    EXPECT_TRUE(allUntouched(false));
+    EXPECT_EQ(leftovers::names(folder).size(), entries + Names / 4);
+}
+
 // Many saves at once to one target: no two take the same new name, none fails.
 TEST_F(FileSafety, SavesAtTheSameTimeNeverShareANewFile) {
     const fs::path target = folder / "shared";

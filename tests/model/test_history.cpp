@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "model/AtomNode.h"
 #include "model/DeletionPermissions.h"
 #include "model/EditHistory.h"
+#include "model/MoleculeSnapshot.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
+#include "plugin/CommandInterface.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
@@ -99,6 +102,46 @@ public:
         const RECT& r = atom(child)->parent->state.screenRect;
         const Pt b{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
         return Pt{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    }
+
+    // A fresh engine and plug-in object, as SetUp makes them.
+    void restart() {
+        PluginOnEngine::TearDown();
+        resetEngine();
+        engine().resources().setRoot(folder);
+        startPlugin(kId);
+    }
+
+    // The pointer pressed on atom 2 to turn its branch; where it was pressed.
+    Pt pressOnBranch() {
+        cmd("selatomsmode");
+        cmd("bondrtn");
+        const Pt p = centre(2);
+        move(p);
+        frame();
+        down(p);
+        cmd("selectedatom", "5");
+        return p;
+    }
+    // The branch at atom 2 turned by hand, which "optimize" may then straighten.
+    void turnByHand() {
+        const Pt p = pressOnBranch();
+        move(Pt{p.x + 30, p.y});
+        frame();
+        up();
+    }
+
+    // Ethane saved by another plug-in object of the same process; the molecule stays.
+    void saveEthane() {
+        cmd("deleteatom", "2");
+        const std::string bytes = saved();
+        std::ofstream(folder / "ethane.ovx", std::ios::binary) << bytes;
+        cmd("undo");
+    }
+    // A file command whose dialog chooses the file of that name.
+    void load(const std::string& command, const std::string& file) {
+        engine().dialogs().queueAnswer((folder / file).string());
+        cmd(command);
     }
 
     // Propane with hydrogens on the middle carbon and a five-ring on the last.
@@ -231,44 +274,18 @@ TEST_F(History, EveryKindOfEditIsUndoneAndRedoneExactly) {
              }
              t.up();
          }},
-        {"optimize after a hand turn",
-         [](History& t) {
-             t.cmd("selatomsmode");
-             t.cmd("bondrtn");
-             const Pt p = t.centre(2);
-             t.move(p);
-             t.frame();
-             t.down(p);
-             t.cmd("selectedatom", "5");
-             t.move(Pt{p.x + 30, p.y});
-             t.frame();
-             t.up();
-         },
+        {"optimize after a hand turn", [](History& t) { t.turnByHand(); },
          [](History& t) { t.cmd("optimize"); }},
         {"setxml", nullptr, [xml](History& t) { t.cmd("setxml", xml); }},
         {"loadxml",
          [xml](History& t) { std::ofstream(t.folder / "n.xml") << xml; },
          [](History& t) { t.cmd("loadxml", "n.xml"); }},
-        {"loadlib",
-         [](History& t) {
-             // Ethane saved by another plug-in object of the same process.
-             t.cmd("deleteatom", "2");
-             const std::string bytes = t.saved();
-             std::ofstream(t.folder / "ethane.ovx", std::ios::binary) << bytes;
-             t.cmd("undo");
-         },
-         [](History& t) {
-             engine().dialogs().queueAnswer((t.folder / "ethane.ovx").string());
-             t.cmd("loadlib");
-         }},
+        {"loadlib", [](History& t) { t.saveEthane(); }, [](History& t) { t.load("loadlib", "ethane.ovx"); }},
         {"setsmiles", nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }},
         {"loadmol",
          // The molecule as another program would hand it back: its molfile export.
          [](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
-         [](History& t) {
-             engine().dialogs().queueAnswer((t.folder / "propane.mol").string());
-             t.cmd("loadmol");
-         }},
+         [](History& t) { t.load("loadmol", "propane.mol"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,13 +548,7 @@ TEST_F(History, ManyEditsKeepTheLastTwoHundred) {
 TEST_F(History, ADragIsOneStepAtTheRelease) {
     build();
     const std::size_t steps = undoCount();
-    cmd("selatomsmode");
-    cmd("bondrtn");
-    const Pt p = centre(2);
-    move(p);
-    frame();
-    down(p);
-    cmd("selectedatom", "5");
+    const Pt p = pressOnBranch();
     EXPECT_EQ(scene->pivot, atom(2));
     for (int dx = 4; dx <= 40; dx += 4) {
         move(Pt{p.x + dx, p.y});
@@ -554,6 +565,180 @@ TEST_F(History, ADragIsOneStepAtTheRelease) {
     }
     up();
     EXPECT_EQ(undoCount(), steps + 1);
+}
+
+// Driven from the command table itself: every command it marks as an edit makes exactly one
+// step from a state where it changes the molecule, and every other command makes none, with
+// any argument. A new edit command without a case here fails, so none can miss its step.
+TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
+    using Prepare = std::function<void(History&)>;
+    auto selectAtom = [](int index) {
+        return [index](History& t) {
+            t.cmd("selatomsmode");
+            t.click(t.centre(index));
+        };
+    };
+    // A selected double link.
+    auto selectLink = [](History& t) {
+        t.cmd("selatomsmode");
+        t.click(t.linkMiddle(1));
+        t.cmd("setdoublelink");
+    };
+    const std::string xml = R"(<atom type="n"><atom type="h"/></atom>)";
+    // The state each edit changes, then the edit. "setnolink" only sets the order new links
+    // take, so it never changes the molecule.
+    const std::map<std::string, std::pair<Prepare, Prepare>> edits = {
+        {"selectedatom", {nullptr, [](History& t) { t.click(t.centre(0), 6); }}},
+        {"addatom", {nullptr, [](History& t) { t.cmd("addatom", "0:7"); }}},
+        {"deleteatom", {nullptr, [](History& t) { t.cmd("deleteatom", "1"); }}},
+        {"changelink", {nullptr, [](History& t) { t.cmd("changelink", "1:2"); }}},
+        {"uselect", {selectAtom(0), [](History& t) { t.cmd("uselect", "7"); }}},
+        {"optimize", {[](History& t) { t.turnByHand(); }, [](History& t) { t.cmd("optimize"); }}},
+        {"delatomsmode", {selectAtom(3), [](History& t) { t.cmd("delatomsmode"); }}},
+        {"setsinglelink", {selectLink, [](History& t) { t.cmd("setsinglelink"); }}},
+        {"setdoublelink",
+         {[](History& t) {
+              t.cmd("selatomsmode");
+              t.click(t.linkMiddle(1));
+          },
+          [](History& t) { t.cmd("setdoublelink"); }}},
+        {"setnolink", {selectLink, nullptr}},
+        {"settroublink",
+         // The middle carbon's hydrogen goes first, to leave it room for a triple link.
+         {[](History& t) {
+              int hydrogen = 0;
+              while (t.atom(hydrogen)->record.element != 0) ++hydrogen;
+              t.cmd("deleteatom", std::to_string(hydrogen));
+              t.frame();
+              t.frame();
+              t.cmd("selatomsmode");
+              t.click(t.linkMiddle(1));
+          },
+          [](History& t) { t.cmd("settroublink"); }}},
+        {"setminuscharge", {selectAtom(0), [](History& t) { t.cmd("setminuscharge"); }}},
+        {"setpluscharge", {selectAtom(0), [](History& t) { t.cmd("setpluscharge"); }}},
+        {"loadxml",
+         {[xml](History& t) { std::ofstream(t.folder / "n.xml") << xml; },
+          [](History& t) { t.cmd("loadxml", "n.xml"); }}},
+        {"setxml", {nullptr, [xml](History& t) { t.cmd("setxml", xml); }}},
+        {"setsmiles", {nullptr, [](History& t) { t.cmd("setsmiles", "C1=CC=CC=C1O"); }}},
+        {"addhydrogens", {nullptr, [](History& t) { t.cmd("addhydrogens"); }}},
+        {"removehydrogens", {nullptr, [](History& t) { t.cmd("removehydrogens"); }}},
+        {"relieve",
+         // A carbon laid along the incoming link of a three-ring hung on a chain.
+         {[](History& t) {
+              t.cmd("deleteatom", "0");
+              t.cmd("addatom", "-1:5");
+              t.cmd("cycle3");
+              t.cmd("addatom", "0:5");
+              t.cmd("addatom", "1:5");
+          },
+          [](History& t) { t.cmd("relieve"); }}},
+        {"loadlib", {[](History& t) { t.saveEthane(); }, [](History& t) { t.load("loadlib", "ethane.ovx"); }}},
+        {"loadmol",
+         {[](History& t) { exportMolfile(t.scene, (t.folder / "propane.mol").string().c_str()); },
+          [](History& t) { t.load("loadmol", "propane.mol"); }}},
+    };
+    auto fresh = [this] {
+        restart();
+        build();
+    };
+    std::size_t covered = 0;
+    for (std::size_t i = 0; const char* name = commandName(i); ++i) {
+        SCOPED_TRACE(name);
+        const HistoryRole role = commandHistoryRole(i);
+        if (role == HistoryRole::Edit || role == HistoryRole::EditAfterDialog) {
+            const auto found = edits.find(name);
+            ASSERT_NE(found, edits.end()) << "an edit command with no case here";
+            ++covered;
+            fresh();
+            if (found->second.first) found->second.first(*this);
+            const Molecule before = state();
+            const std::size_t steps = undoCount();
+            if (!found->second.second) {
+                cmd(name);
+                EXPECT_EQ(state(), before);
+                EXPECT_EQ(undoCount(), steps);
+                continue;
+            }
+            found->second.second(*this);
+            ASSERT_NE(state(), before) << "the case changed nothing";
+            EXPECT_EQ(undoCount(), steps + 1);
+            continue;
+        }
+        EXPECT_EQ(edits.count(name), 0u) << "a case for a command the table calls no edit";
+        for (const char* argument : {"", "1", "0:5"}) {
+            fresh();
+            const std::size_t steps = undoCount() + redoCount();
+            cmd(name, argument);
+            engine().dialogs().clearAnswers();
+            // "undo" and "redo" move a step from one side to the other and make none.
+            EXPECT_EQ(undoCount() + redoCount(), steps) << "argument \"" << argument << "\"";
+        }
+    }
+    EXPECT_EQ(covered, edits.size()) << "a case for a command not in the table";
+}
+
+// "undo" and "redo" while the pointer is still down end the open drag first, as a step of its
+// own when it changed the molecule; the rest of the drag changes nothing and its release makes
+// no step.
+TEST_F(History, UndoAndRedoDuringEveryKindOfDragEndTheDrag) {
+    const struct {
+        const char* name;
+        const char* mode;
+        bool branch;  // pressed on an atom with a branch to turn: the drag changes the molecule
+    } drags[] = {
+        {"rotate", "rtnmode", false},
+        {"move", "trnmode", false},
+        {"scale", "sclmode", false},
+        {"turn a branch", "bondrtn", true},
+    };
+    auto snapshot = [this] {
+        frame();
+        return MoleculeSnapshot::take(*scene);
+    };
+    for (const auto& drag : drags) {
+        for (const std::string step : {"undo", "redo"}) {
+            SCOPED_TRACE(std::string(drag.name) + ", " + step);
+            restart();
+            build();
+            const MoleculeSnapshot built = snapshot();
+            cmd("addatom", "0:7");
+            const MoleculeSnapshot added = snapshot();
+            if (step == "redo") cmd("undo");
+            const MoleculeSnapshot start = snapshot();
+            cmd("selatomsmode");
+            cmd(drag.mode);
+            const Pt p = drag.branch ? centre(2) : Pt{20, 20};
+            move(p);
+            frame();
+            down(p);
+            if (drag.branch) cmd("selectedatom", "5");
+            for (int dx = 5; dx <= 20; dx += 5) {
+                move(Pt{p.x + dx, p.y + dx / 2});
+                frame();
+            }
+            const MoleculeSnapshot dragged = snapshot();
+            ASSERT_EQ(dragged.sameMolecule(start), !drag.branch) << "the fixture's drag";
+            cmd(step);
+            const MoleculeSnapshot& expected =
+                drag.branch ? (step == "undo" ? start : dragged) : (step == "undo" ? built : added);
+            EXPECT_TRUE(snapshot().sameMolecule(expected));
+            ASSERT_NE(scene->root, nullptr);
+            const std::size_t undos = undoCount();
+            const std::size_t redos = redoCount();
+            EXPECT_EQ(undos, step == "undo" && !drag.branch ? 5u : 6u);
+            EXPECT_EQ(redos, step == "undo" ? 1u : 0u);
+            for (int dx = 25; dx <= 40; dx += 5) {
+                move(Pt{p.x + dx, p.y + dx / 2});
+                frame();
+            }
+            up();
+            EXPECT_TRUE(snapshot().sameMolecule(expected)) << "the drag went on after the " << step;
+            EXPECT_EQ(undoCount(), undos);
+            EXPECT_EQ(redoCount(), redos);
+        }
+    }
 }
 
 }  // namespace
