@@ -69,7 +69,17 @@ MoleculeView::~MoleculeView() { stop(); }
 
 bool MoleculeView::running() const { return session_ != nullptr && session_->started(); }
 
-void MoleculeView::initializeGL() { start(); }
+// Qt draws the first frame before it maps the window; loading the plug-in and its meshes
+// and drawing its first scene wait until the event loop runs, so the window maps at once.
+void MoleculeView::initializeGL() {
+    QTimer::singleShot(0, this, [this] {
+        makeCurrent();
+        start();
+        doneCurrent();
+        if (!failure_.isEmpty()) emit failed(failure_);
+        update();
+    });
+}
 
 void MoleculeView::start() {
     vireo::Engine& engine = vireo::Engine::instance();
