@@ -6,6 +6,9 @@
 
 #include <X11/Xlib.h>
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,7 +79,19 @@ void BM_BareQtOpenGL(benchmark::State& state) { launch(state, BARE_WINDOW); }
 
 }  // namespace
 
-BENCHMARK(BM_Orvex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
-BENCHMARK(BM_BareQtOpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
-
-BENCHMARK_MAIN();
+// ORVEX_WINDOW_OTHER=PATH adds a third window, e.g. an older build, timed in the same run.
+int main(int argc, char** argv) {
+    static std::string other;
+    if (const char* path = std::getenv("ORVEX_WINDOW_OTHER")) other = path;
+    auto* orvex = benchmark::RegisterBenchmark("BM_Orvex", BM_Orvex);
+    auto* bare = benchmark::RegisterBenchmark("BM_BareQtOpenGL", BM_BareQtOpenGL);
+    std::vector<benchmark::internal::Benchmark*> all{orvex, bare};
+    if (!other.empty())
+        all.push_back(benchmark::RegisterBenchmark("BM_Other", [](benchmark::State& state) { launch(state, other.c_str()); }));
+    for (auto* b : all) b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
