@@ -258,6 +258,9 @@ void MoleculeView::mousePressEvent(QMouseEvent* event) {
     makeCurrent();
     session_->pointerMove(p.x(), p.y());
     drawNow();  // what lies under the pointer is found by the frame
+    // Shift held: a pending ring is hung on the clicked atom by a link instead of fused.
+    linkingRings_ = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (linkingRings_) session_->command("linkrings", "1");
     session_->pointerDown(p.x(), p.y());
     update();
 }
@@ -282,6 +285,8 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = !dragged_;
     if (click && clicksToPlugin_) session_->command("selectedatom", std::to_string(element_));
     session_->pointerUp();
+    if (linkingRings_) session_->command("linkrings", "0");
+    linkingRings_ = false;
     stale_ = true;
     rest_.stop();
     setDraft(false);

@@ -106,6 +106,7 @@ private:
     QString failure_;
     int element_ = 5;
     bool pressed_ = false;
+    bool linkingRings_ = false;
     bool dragged_ = false;
     QPoint pressAt_;
     bool draft_ = false;
