@@ -41,7 +41,8 @@ void rotate(benchmark::State& state, bool draft) {
     auto view = std::make_unique<MoleculeView>();
     view->resize(800, 600);
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()) || !view->running()) {
+    // The plug-in starts once the event loop runs after the first frame.
+    if (!QTest::qWaitForWindowExposed(view.get()) || !QTest::qWaitFor([&] { return view->running(); }, 5000)) {
         state.SkipWithError("the view could not start (no X server or no OpenGL)");
         return;
     }

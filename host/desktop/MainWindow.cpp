@@ -286,7 +286,8 @@ void MainWindow::buildActions() {
     for (int n = 3; n <= 6; ++n)
         rows.push_back({QStringLiteral("ring%1").arg(n), tr("%1-ring").arg(n),
                         tr("A ring of %1 atoms, pending until the next click: on an atom it fuses or attaches the "
-                           "ring there, on the empty view it starts a ring molecule")
+                           "ring there (with Shift held it is attached by a link instead of fused), on the empty "
+                           "view it starts a ring molecule")
                             .arg(n),
                         key(QStringLiteral("Ctrl+%1").arg(n)), ringIcon(n), rings_, false, false, send(ringCommands[n - 3])});
     const struct {

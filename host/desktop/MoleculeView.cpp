@@ -69,7 +69,17 @@ MoleculeView::~MoleculeView() { stop(); }
 
 bool MoleculeView::running() const { return session_ != nullptr && session_->started(); }
 
-void MoleculeView::initializeGL() { start(); }
+// Qt draws the first frame before it maps the window; loading the plug-in and its meshes
+// and drawing its first scene wait until the event loop runs, so the window maps at once.
+void MoleculeView::initializeGL() {
+    QTimer::singleShot(0, this, [this] {
+        makeCurrent();
+        start();
+        doneCurrent();
+        if (!failure_.isEmpty()) emit failed(failure_);
+        update();
+    });
+}
 
 void MoleculeView::start() {
     vireo::Engine& engine = vireo::Engine::instance();
@@ -248,6 +258,9 @@ void MoleculeView::mousePressEvent(QMouseEvent* event) {
     makeCurrent();
     session_->pointerMove(p.x(), p.y());
     drawNow();  // what lies under the pointer is found by the frame
+    // Shift held: a pending ring is hung on the clicked atom by a link instead of fused.
+    linkingRings_ = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (linkingRings_) session_->command("linkrings", "1");
     session_->pointerDown(p.x(), p.y());
     update();
 }
@@ -272,6 +285,8 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = !dragged_;
     if (click && clicksToPlugin_) session_->command("selectedatom", std::to_string(element_));
     session_->pointerUp();
+    if (linkingRings_) session_->command("linkrings", "0");
+    linkingRings_ = false;
     stale_ = true;
     rest_.stop();
     setDraft(false);

@@ -70,6 +70,8 @@ signals:
     // Every event line of the plug-in, as it is posted.
     void eventPosted(const QString& line);
     void started();
+    // The plug-in could not start (the reason as failure() gives it).
+    void failed(const QString& reason);
     // A press and release without a drag, after the plug-in was told of it; widget coordinates.
     void clicked(QPoint at);
     // A click the plug-in was not given (see setClicksToPlugin), in widget coordinates.
@@ -104,6 +106,7 @@ private:
     QString failure_;
     int element_ = 5;
     bool pressed_ = false;
+    bool linkingRings_ = false;
     bool dragged_ = false;
     QPoint pressAt_;
     bool draft_ = false;

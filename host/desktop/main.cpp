@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
             }
         },
         Qt::QueuedConnection);
+    QObject::connect(
+        window.view(), &orvex::desktop::MoleculeView::failed, &window,
+        [&window](const QString& reason) { QMessageBox::critical(&window, QObject::tr("Orvex"), reason); },
+        Qt::QueuedConnection);
     window.show();
-    QApplication::processEvents();
-    if (!window.view()->failure().isEmpty())
-        QMessageBox::critical(&window, QObject::tr("Orvex"), window.view()->failure());
     return app.exec();
 }

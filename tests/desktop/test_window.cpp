@@ -1092,6 +1092,62 @@ private slots:
         background.fill(QColor(0x20, 0x22, 0x26));
         QVERIFY(differingPixels(viewPart, background) > 5000);
     }
+
+    QString exportedSmiles(const QString& name) {
+        const QString molfile = folder_.filePath(name);
+        answers_->files.push_back(molfile);
+        if (!window_->exportMolfile()) return "no export";
+        // Without hydrogens the carbons are read as radicals: the skeleton as saturated.
+        return rdkit("m = Chem.MolFromMolFile(sys.argv[1])\nfor a in m.GetAtoms():\n    a.SetNumRadicalElectrons(0)\n"
+                     "    a.SetNoImplicit(False)\nChem.SanitizeMol(m)\n"
+                     "print(Chem.MolToSmiles(m), m.GetNumAtoms(), m.GetRingInfo().NumRings())",
+                     {molfile});
+    }
+
+    // A ring click on a ring atom fuses the new ring; with Shift held it hangs it on by a link,
+    // and the next plain ring click fuses again.
+    void shiftAttachesRingByLink() {
+        QVERIFY(window_->action("ring6")->toolTip().contains("Shift"));
+        clickEmpty();  // node 0, a carbon
+        window_->action("ring6")->trigger();
+        clickAtom(0);  // nodes 1 to 6 the ring, 7 its closing node
+        QCOMPARE(exportedSmiles("methyl.mol"), QStringLiteral("CC1CCCCC1 7 1"));
+        window_->action("ring6")->trigger();
+        const std::optional<QPoint> at = view()->atomPosition(4);
+        QVERIFY(at.has_value());
+        QTest::mouseMove(view(), *at);
+        QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, *at);
+        QCOMPARE(exportedSmiles("linked.mol"), QStringLiteral("CC1CCC(C2CCCCC2)CC1 13 2"));
+        // Shift is not left on: a plain ring click fuses.
+        window_->action("ring6")->trigger();
+        clickAtom(2);
+        // Fused, the new ring shares a link: four carbons more, not six.
+        const QStringList fused = exportedSmiles("fused.mol").split(' ');
+        QCOMPARE(fused.mid(1), (QStringList{"17", "3"}));
+    }
+
+    // Benzene from one ring click and three link-order changes, hydrogens following on their own.
+    void benzeneFromOneRingClick() {
+        window_->action("autoHydrogens")->trigger();
+        QVERIFY(window_->action("autoHydrogens")->isChecked());
+        window_->action("ring6")->trigger();
+        clickEmpty();  // nodes 0 to 5 the ring, 6 its closing node
+        window_->action("modeSelect")->trigger();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        for (int k = 0; k < 3; ++k) {
+            window_->action("actionDeselectAll")->trigger();
+            const QPoint middle = (*view()->atomPosition(2 * k) + *view()->atomPosition(2 * k + 1)) / 2;
+            QTest::mouseMove(view(), middle);
+            QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, middle);
+            QTest::keyClick(window_.get(), Qt::Key_2);
+        }
+        const QString molfile = folder_.filePath("benzene.mol");
+        answers_->files.push_back(molfile);
+        QVERIFY(window_->exportMolfile());
+        QCOMPARE(rdkitReads(molfile), QStringLiteral("12 C6H6 0 0 0 0 0 0 0 0 0 0 0 0"));
+        QCOMPARE(rdkit("m = Chem.MolFromMolFile(sys.argv[1])\nprint(Chem.MolToSmiles(m))", {molfile}), QStringLiteral("c1ccccc1"));
+    }
 };
 
 int main(int argc, char** argv) {
