@@ -70,6 +70,12 @@ void applyDepthBlendCull(const DWORD* r) {
     }
 }
 
+bool userDrawFits(const VertexLayout& layout, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                  UINT stride, GLenum* mode, GLsizei* vertexCount) {
+    return vertices != nullptr && layout.valid && stride >= static_cast<UINT>(layout.size) &&
+           glPrimitive(type, primitiveCount, mode, vertexCount);
+}
+
 bool glPrimitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices) {
     // Far more than any mesh drawn here, and small enough that vertex counts fit a GLsizei.
     if (primitiveCount > (1u << 24)) return false;

@@ -24,6 +24,10 @@ VIREO_API VertexLayout layoutOf(DWORD fvf);
 
 // False for a primitive type or count the devices do not draw.
 bool glPrimitive(D3DPRIMITIVETYPE type, UINT primitiveCount, GLenum* mode, GLsizei* vertices);
+// Whether a draw of user memory may go ahead: the vertices are there, their format is one the
+// devices draw, the stride holds a vertex and the primitive is drawable (glPrimitive).
+bool userDrawFits(const VertexLayout& layout, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                  UINT stride, GLenum* mode, GLsizei* vertexCount);
 GLenum glBlendFactor(DWORD blend, GLenum fallback);
 GLenum glCompareFunc(DWORD cmp);
 

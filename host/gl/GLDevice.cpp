@@ -123,9 +123,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
-        !glPrimitive(type, primitiveCount, &mode, &count))
-        return D3DERR_INVALIDCALL;
+    if (!userDrawFits(layout, type, primitiveCount, vertices, stride, &mode, &count)) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
     return draw(type, primitiveCount, vertices, bytes, stride, 0, nullptr, stamp, 0);
@@ -139,8 +137,8 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
-        stride < static_cast<UINT>(layout.size) || !glPrimitive(type, primitiveCount, &mode, &count))
+    if (indices == nullptr || indexFormat != D3DFMT_INDEX16 ||
+        !userDrawFits(layout, type, primitiveCount, vertices, stride, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     // Only vertices minIndex .. minIndex + vertexCount - 1 are read; an index outside them

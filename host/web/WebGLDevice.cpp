@@ -271,9 +271,7 @@ HRESULT WebGLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
     const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    if (vertices == nullptr || !layout.valid || stride < static_cast<UINT>(layout.size) ||
-        !glPrimitive(type, primitiveCount, &mode, &count))
-        return D3DERR_INVALIDCALL;
+    if (!userDrawFits(layout, type, primitiveCount, vertices, stride, &mode, &count)) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     const std::size_t bytes = std::size_t(count - 1) * stride + layout.size;
     return draw(mode, count, vertices, bytes, stride, nullptr, stamp, 0);
@@ -287,8 +285,8 @@ HRESULT WebGLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex
     const VertexLayout layout = layoutOf(states_.fvf);
     GLenum mode = GL_POINTS;
     GLsizei count = 0;
-    if (vertices == nullptr || indices == nullptr || indexFormat != D3DFMT_INDEX16 || !layout.valid ||
-        stride < static_cast<UINT>(layout.size) || !glPrimitive(type, primitiveCount, &mode, &count))
+    if (indices == nullptr || indexFormat != D3DFMT_INDEX16 ||
+        !userDrawFits(layout, type, primitiveCount, vertices, stride, &mode, &count))
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return D3D_OK;
     // Only vertices minIndex .. minIndex + vertexCount - 1 are handed over.

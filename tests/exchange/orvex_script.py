@@ -1,5 +1,5 @@
-"""What the exchange tests share: the skip where RDKit is missing, and a script run through
-orvex-run on the null device, its events read back as lines."""
+"""What the exchange tests share: the skip where RDKit is missing, the SMILES corpus, and a script
+run through orvex-run on the null device, its events read back as lines."""
 import os
 import subprocess
 import sys
@@ -29,3 +29,15 @@ def run_script(orvex_run, work, name, lines, timeout=300):
         raise RuntimeError(f"{name}: orvex-run failed: {done.stderr}")
     with open(events) as f:
         return f.read().splitlines()
+
+
+def corpus_entries(path):
+    """The corpus as (SMILES, name) pairs, comments and blank lines left out."""
+    entries = []
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                smiles, name = line.split()
+                entries.append((smiles, name))
+    return entries

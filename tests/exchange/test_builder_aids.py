@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvex_script import require_rdkit, run_script  # noqa: E402
+from orvex_script import corpus_entries, require_rdkit, run_script  # noqa: E402
 
 require_rdkit()
 from rdkit import Chem
@@ -132,13 +132,7 @@ def measure_case(k, smiles):
 # getsmiles
 
 def corpus():
-    entries = []
-    with open(CORPUS) as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                entries.append(line.split()[0])
-    return entries
+    return [smiles for smiles, _ in corpus_entries(CORPUS)]
 
 
 def smiles_round_trip(entries):

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from orvex_script import require_rdkit, run_script  # noqa: E402
+from orvex_script import corpus_entries, require_rdkit, run_script  # noqa: E402
 
 require_rdkit()
 from rdkit import Chem
@@ -73,14 +73,7 @@ def check_exported(name, path, expected, worst):
 
 
 def corpus():
-    entries = []
-    with open(CORPUS) as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                smiles, name = line.split()
-                entries.append((smiles, name))
-    return entries
+    return corpus_entries(CORPUS)
 
 
 def smiles_case(entry, worst):
