@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "edit/DeletionPermissions.h"
+#include "edit/EditHistory.h"
+#include "edit/MoleculeSnapshot.h"
 #include "engine/Engine.h"
 #include "io/MoleculeFile.h"
 #include "io/MolfileExport.h"
 #include "model/AtomNode.h"
-#include "model/DeletionPermissions.h"
-#include "model/EditHistory.h"
-#include "model/MoleculeSnapshot.h"
+#include "model/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/CommandInterface.h"
@@ -28,7 +29,6 @@
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
 #include "support/PluginOnEngine.h"
-#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

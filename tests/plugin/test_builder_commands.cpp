@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "PluginFixture.h"
+#include "edit/AddAtom.h"
+#include "edit/MoleculeSnapshot.h"
 #include "engine/Engine.h"
 #include "io/SmilesWriter.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
 #include "model/MoleculeScene.h"
-#include "model/MoleculeSnapshot.h"
 
 namespace {
 
