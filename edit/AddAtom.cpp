@@ -4,6 +4,7 @@
 
 #include "edit/Deletion.h"
 #include "edit/Hydrogens.h"
+#include "edit/LinkFit.h"
 #include "edit/LinkOrder.h"
 #include "edit/RingBuilder.h"
 #include "geometry/Optimizer.h"
@@ -37,31 +38,12 @@ void clearRingSize(MoleculeScene* scene) {
     if (EditSettings* settings = editSettings(scene)) settings->ringSize = 0;
 }
 
-// Gives up lone pairs until the parent has room for one more bond unit. The last lone pair
-// stays when it holds a proton and the element may give up all of them.
-// The lone pairs the parent keeps with room for one more bond unit; -1 when it has none.
-int lonePairsWithRoom(const AtomNode* parent) {
-    const AtomRecord& record = parent->record;
-    const int needed = bondCount(const_cast<AtomNode*>(parent)) + 1;
-    for (int pairs = record.maxLonePairs; pairs >= record.minLonePairs; --pairs) {
-        if (pairs == 0 && record.minLonePairs == 0 && record.protonBound) continue;
-        if (record.unpairedElectrons + 2 * (record.maxLonePairs - pairs) >= needed) return pairs;
-    }
-    return -1;
-}
-
+// Gives up lone pairs until the parent has room for one more bond unit.
 bool makeRoomByLonePairs(AtomNode* parent) {
     const int pairs = lonePairsWithRoom(parent);
     if (pairs < 0) return false;
     parent->record.lonePairs = pairs;
     return true;
-}
-
-bool optionWithRoom(const AtomNode* parent) {
-    const auto needed = static_cast<std::uint32_t>(bondCount(const_cast<AtomNode*>(parent)) + 1);
-    for (const ValenceOption& option : parent->valenceOptions)
-        if (static_cast<std::uint32_t>(option.valence) >= needed) return true;
-    return false;
 }
 
 // The order the settings give new links; protons bind to a lone pair, not by a link.
@@ -83,25 +65,6 @@ bool parentAccepts(AtomNode* parent, int element) {
 }
 
 }  // namespace
-
-bool linkFits(AtomNode* parent, int element, int order) {
-    if (!parent || !isElementCode(element)) return false;
-    const AtomRecord& record = parent->record;
-    if (element == ElementCode::Proton) return record.protonBound == 0 && record.lonePairs >= 1;
-    const bool single = parent->valenceOptions.empty() ? lonePairsWithRoom(parent) >= 0 : optionWithRoom(parent);
-    if (!single) return false;
-    if (order <= 1) return true;
-    // What the link-order change asks of both ends once the single link is there.
-    const int parentLeft = remainingCapacity(parent) - (parent->valenceOptions.empty() ? 1 : 0);
-    if (order > 1 + parentLeft) return false;
-    AtomRecord childRecord;
-    NodeState childState;
-    elementTemplate(element, childRecord, childState);
-    std::vector<ValenceOption> options;
-    elementValenceOptions(element, options);
-    const int childLeft = options.empty() ? maximumValence(childRecord) - 1 : options.back().capacity;
-    return order - 1 <= childLeft;
-}
 
 AtomNode* createNode(MoleculeScene* scene, AtomNode* parent, const AtomRecord& record, const NodeState& state) {
     auto* node = new AtomNode;

@@ -19,9 +19,6 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
 // addition made by the ring builder.
 AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag);
 
-// Whether parent takes one more atom of element with a link of that order under the
-// valence rules, on both ends; changes nothing.
-bool linkFits(AtomNode* parent, int element, int order);
 
 // addAtom on a target as a click makes it: with the settings' order for new links (the
 // whole addition refused with "onWarning" 0 when that order does not fit) and, with

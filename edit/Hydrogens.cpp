@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "edit/AddAtom.h"
 #include "edit/Deletion.h"
-#include "edit/LinkOrder.h"
+#include "edit/LinkFit.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
 #include "model/Valence.h"

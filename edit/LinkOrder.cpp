@@ -2,6 +2,7 @@
 
 #include "edit/EditModes.h"
 #include "edit/Hydrogens.h"
+#include "edit/LinkFit.h"
 #include "geometry/LinkRebuild.h"
 #include "geometry/Optimizer.h"
 #include "geometry/Placement.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr int HighestOrder = 4;
-
-// Bond units the child end is asked for; order 4 counts as a single link.
-int childWeight(int order) { return order >= 1 && order <= 3 ? order : (order == 4 ? 1 : 0); }
-
-// Bond units the parent end is asked for: none, single and 4 all count as one.
-int parentWeight(int order) { return order == 2 || order == 3 ? order : 1; }
 
 bool isRingAtom(const AtomNode* node) { return node && node->state.ringRole != RingRole::None; }
 
@@ -86,21 +81,6 @@ void findSelectedLink(AtomNode* node, void* context) {
 }
 
 }  // namespace
-
-AtomNode* linkChildEnd(AtomNode* node) {
-    // A Closure carries the ring-closing link for its ring's Start.
-    if (node->state.ringRole == RingRole::Closure) {
-        if (AtomNode* start = ringStart(node)) return start;
-    }
-    return node;
-}
-
-bool linkOrderFits(AtomNode* node, int order) {
-    if (!node || !node->parent) return false;
-    const int current = node->record.linkOrder;
-    return childWeight(order) - childWeight(current) <= remainingCapacity(linkChildEnd(node)) &&
-           parentWeight(order) <= parentWeight(current) + remainingCapacity(node->parent);
-}
 
 void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device) {
     if (!scene || !node || !node->parent) return;

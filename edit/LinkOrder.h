@@ -12,10 +12,6 @@ class MoleculeScene;
 // refreshes the world. Order 4 counts as a single link. The root has no link: nothing.
 void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device);
 
-// Whether both ends of node's link to its parent have room for that order; changes nothing.
-bool linkOrderFits(AtomNode* node, int order);
-// The atom that holds node's link to its parent: a ring's closing node stands for its Start.
-AtomNode* linkChildEnd(AtomNode* node);
 
 // "changelink": the link of the atom with that index, in select mode, with every highlight
 // cleared before and after.

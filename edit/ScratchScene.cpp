@@ -2,6 +2,7 @@
 
 #include "edit/Deletion.h"
 #include "model/AtomNode.h"
+#include "model/HostNotifications.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 
@@ -43,5 +44,5 @@ void ScratchScene::commit(IDirect3DDevice8* device) {
     target_->selectedCount = s.selectedCount;
     s.selectedCount = 0;
     renumber(target_);
-    events_.replay(target_);
+    sendKeptEvents(target_, events_);
 }

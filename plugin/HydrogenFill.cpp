@@ -6,6 +6,7 @@
 #include "edit/AddAtom.h"
 #include "edit/Deletion.h"
 #include "edit/Hydrogens.h"
+#include "edit/LinkFit.h"
 #include "geometry/Optimizer.h"
 #include "geometry/WorldUpdate.h"
 #include "io/ExportedMolecule.h"
