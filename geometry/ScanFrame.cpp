@@ -15,6 +15,11 @@ namespace {
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sharingAllowed = true;
+bool skippingAllowed = true;
+
+// The fewest pairs across a turn worth a ceiling: setting one up costs a pass over the
+// groups' pairs.
+constexpr double MinimumBounded = 4096.0;
 
 // The fewest turned columns counted once for all lanes.
 constexpr int MinimumShared = 64;
@@ -33,6 +38,11 @@ const D3DXMATRIX& identity() {
 bool ScanFrame::shareTurnedColumns(bool allowed) {
     sharingAllowed = allowed;
     return sharingAllowed;
+}
+
+bool ScanFrame::skipUnreachable(bool allowed) {
+    skippingAllowed = allowed;
+    return skippingAllowed;
 }
 
 void ScanFrame::clear() {
@@ -130,6 +140,7 @@ void ScanFrame::build(MoleculeScene* scene) {
     for (std::size_t c = 0; c < m; ++c) setColumn(c);
     moves_.clear();
     kept_.assign(n, KeptCount{});
+    bound_.build(parent_, end_);
 }
 
 void ScanFrame::setColumn(std::size_t c) {
@@ -160,8 +171,9 @@ void ScanFrame::settle() {
 }
 
 void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
-                           CalQuaternion* rotations) {
+                           CalQuaternion* rotations, float floor) {
     settle();
+    boundFor_ = -1;
     const int t = indexOf(atom);
     const int a = indexOf(anchor);
     if (t < 0 || a < 0) return;
@@ -193,8 +205,44 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
                 for (int j = 0; j < size; ++j) setStepPosition(j, k, position_[t + j]);
             }
         }
-        scoreChunk(t, count, a, scores + first);
+        // Only the steps that might reach the floor are summed, gathered into the first lanes.
+        int lanes[Lanes];
+        const int live = reachable(t, count, a, floor, lanes);
+        for (int q = 0; q < live; ++q)
+            if (lanes[q] != q) moveLane(lanes[q], q);
+        float summed[Lanes];
+        if (live > 0) scoreChunk(t, live, a, summed);
+        std::fill(scores + first, scores + first + count, -INFINITY);
+        for (int q = 0; q < live; ++q) scores[first + lanes[q]] = summed[q];
     }
+}
+
+int ScanFrame::reachable(int t, int count, int a, float floor, int* lanes) {
+    for (int k = 0; k < count; ++k) lanes[k] = k;
+    const double columns = double(columnNodes_.size());
+    const double turned = columnBefore_[end_[t]] - columnBefore_[t];
+    if (!skippingAllowed || !(floor > 0.0f) || turned * (columns - turned) < MinimumBounded) return count;
+    if (boundFor_ == -1) boundFor_ = bound_.begin(t, end_[t], a, end_[a], position_.data(), moves_) ? t : -2;
+    if (boundFor_ != t) return count;
+    // Each turned pair strays from its settled distance by the lanes' stretch and strays.
+    turnedAtom_ = t;
+    if (!straysMeasured_) measureStrays(count);
+    const double same = bound_.sameSide(stretch_, 2 * maxStray_);
+    const double terms = double(end_[a] - a) * columns;
+    int live = 0;
+    for (int k = 0; k < count; ++k) {
+        const float* p = &stepPosition_[k];
+        const double real = same + bound_.across(p, p + Lanes, p + 2 * Lanes, 3 * Lanes);
+        if (!(SpreadBound::ceiling(real, terms) < double(floor))) lanes[live++] = k;
+    }
+    return live;
+}
+
+void ScanFrame::moveLane(int from, int to) {
+    const int size = end_[turnedAtom_] - turnedAtom_;
+    for (std::size_t i = 0; i < std::size_t(size) * 3; ++i)
+        stepPosition_[i * Lanes + to] = stepPosition_[i * Lanes + from];
+    laneTop_[to] = laneTop_[from];
 }
 
 void ScanFrame::measureStrays(int count) {
