@@ -55,6 +55,7 @@ float boundNarrow(const One& a, const SpreadBound::Columns& b, float* out, int c
 
 #if defined(__x86_64__)
 const bool hasWide = __builtin_cpu_supports("avx2");
+bool wide = hasWide;
 
 __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound::Columns& b, float* out, int count) {
     const __m256 px = _mm256_set1_ps(a.x), py = _mm256_set1_ps(a.y), pz = _mm256_set1_ps(a.z);
@@ -96,7 +97,7 @@ __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound:
 float bounds(const One& a, const SpreadBound::Columns& b, float* out) {
     const int count = static_cast<int>(b.x.size());
 #if defined(__x86_64__)
-    if (hasWide) return boundWide(a, b, out, count);
+    if (wide) return boundWide(a, b, out, count);
 #endif
     return boundNarrow(a, b, out, count);
 }
@@ -106,6 +107,16 @@ float bounds(const One& a, const SpreadBound::Columns& b, float* out) {
 constexpr double LoopMargin = 1.0 + 0x1p-14;
 
 }  // namespace
+
+bool SpreadBound::useWideVectors(bool allowed) {
+#if defined(__x86_64__)
+    wide = allowed && hasWide;
+    return wide;
+#else
+    (void)allowed;
+    return false;
+#endif
+}
 
 void SpreadBound::Columns::resize(std::size_t groups) {
     const std::size_t padded = (groups + 7) / 8 * 8;

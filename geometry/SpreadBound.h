@@ -43,6 +43,10 @@ public:
     // rounded as the spread score rounds it, can be no larger than this.
     static double ceiling(double real, double terms);
 
+    // The 256-bit loop serves where the processor has it; false keeps to the plain one (the
+    // tests take both). Returns whether the wide one is in use.
+    static bool useWideVectors(bool allowed);
+
     // Groups as the bound's loop reads them, a column each, padded to whole vectors with
     // empty groups far off.
     struct Columns {

@@ -220,7 +220,7 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
     return result;
 }
 
-ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain) {
+ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain, bool floored) {
     ScanScoreResult result;
     std::mt19937_64 random(seed);
     for (int m = 0; m < molecules; ++m) {
@@ -264,22 +264,29 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             const int steps = scanStepCount(atom);
             const float angle = scanStepAngle(steps);
             const CalQuaternion start = atom->state.localRotation;
-            std::vector<float> scores(steps);
-            std::vector<CalQuaternion> rotations(steps);
-            frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data());
-            atom->state.localRotation = start;
+            std::vector<float> scores(steps), expected(steps);
+            std::vector<CalQuaternion> rotations(steps), expectedRotations(steps);
             for (int k = 0; k < steps; ++k) {
                 rotateAboutLink(atom, angle, false);
                 reference::refreshWorld(&scene);
-                const float expected = reference::spreadScore(&scene, anchor);
+                expected[k] = reference::spreadScore(&scene, anchor);
+                expectedRotations[k] = atom->state.localRotation;
+            }
+            atom->state.localRotation = start;
+            // With a floor, one of the scan's own scores: a step at it must be summed.
+            const float floor = floored ? expected[random() % steps] : -INFINITY;
+            frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data(), floor);
+            for (int k = 0; k < steps; ++k) {
                 ++result.scores;
-                result.largest = std::max(result.largest, expected);
-                if (!sameBits(expected, scores[k]) || !sameBits(atom->state.localRotation, rotations[k])) {
+                result.largest = std::max(result.largest, expected[k]);
+                const bool skipped = scores[k] == -INFINITY && expected[k] < floor;
+                result.skipped += skipped;
+                if ((!skipped && !sameBits(expected[k], scores[k])) ||
+                    !sameBits(expectedRotations[k], rotations[k])) {
                     if (result.mismatches++ == 0) {
                         std::ostringstream text;
                         text << std::setprecision(9) << "molecule " << m << ", scan " << s << ", step " << k
-                             << ": " << scores[k]
-                             << " instead of " << expected;
+                             << ": " << scores[k] << " instead of " << expected[k] << " (floor " << floor << ")";
                         result.firstMismatch = text.str();
                     }
                 }
