@@ -13,6 +13,9 @@ namespace {
 // grows as the gap closes.
 constexpr float NearGap = 0.5f;
 
+// The farthest a group's members may drift before its bounds are made again.
+constexpr double MaxDrift = 0.02;
+
 // The loop's float arithmetic is off by 2^-24 at most, relative, in each operation: these
 // margins cover the few of them with room, and the sums are widened once more at the end.
 constexpr float Wider = 1.0f + 0x1p-18f;
@@ -102,6 +105,16 @@ float bounds(const One& a, const SpreadBound::Columns& b, float* out) {
     return boundNarrow(a, b, out, count);
 }
 
+// Four sums side by side, so that the loop vectorises.
+double rangeSum(const double* row, int from, int to) {
+    double parts[4] = {};
+    int h = from;
+    for (; h + 4 <= to; h += 4)
+        for (int j = 0; j < 4; ++j) parts[j] += row[h + j];
+    for (; h < to; ++h) parts[0] += row[h];
+    return (parts[0] + parts[1]) + (parts[2] + parts[3]);
+}
+
 // The float loop's own rounding: every bound was widened, but its sums of a few hundred terms
 // each were not.
 constexpr double LoopMargin = 1.0 + 0x1p-14;
@@ -160,6 +173,7 @@ void SpreadBound::build(const std::vector<int>& parent, const std::vector<int>& 
     pairs_.assign(std::size_t(groups) * groups, 0.0);
     row_.assign(settled_.x.size(), 0.0f);
     moved_.assign(groups, 0);
+    drift_.assign(groups, 0.0);
     inRows_.assign(groups, 0);
     ready_ = false;
     movesSeen_ = 0;
@@ -211,9 +225,26 @@ bool SpreadBound::begin(int first, int end, int rowFirst, int rowEnd, const CalV
         for (std::size_t e = movesSeen_; e < moves.size(); ++e)
             for (int i = moves[e].first; i < moves[e].second; ++i) moved_[group_[i]] = 1;
     movesSeen_ = moves.size();
+    // A group that moved by a sliver keeps its bounds, widened by how far it drifted: scans
+    // that keep a full turn move their subtree by a rounding.
+    for (int g = 0; g < groups && ready_; ++g) {
+        if (!moved_[g]) continue;
+        double drift = 0;
+        for (int m = firstMember_[g]; m < firstMember_[g + 1]; ++m) {
+            const int i = memberAt_[m];
+            const double* p = &at_[3 * std::size_t(i)];
+            const double dx = settled[i].x - p[0], dy = settled[i].y - p[1], dz = settled[i].z - p[2];
+            drift = std::max(drift, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        if (drift <= MaxDrift) {
+            drift_[g] = drift * (1 + 0x1p-40) + 0x1p-40;
+            moved_[g] = 0;
+        }
+    }
     ready_ = true;
     for (int i = 0; i < n; ++i) {
         if (!moved_[group_[i]]) continue;
+        drift_[group_[i]] = 0;
         at_[3 * std::size_t(i)] = settled[i].x;
         at_[3 * std::size_t(i) + 1] = settled[i].y;
         at_[3 * std::size_t(i) + 2] = settled[i].z;
@@ -221,17 +252,23 @@ bool SpreadBound::begin(int first, int end, int rowFirst, int rowEnd, const CalV
     // Every moved group measured first: a pair of two moved groups needs both.
     for (int g = 0; g < groups; ++g)
         if (moved_[g]) put(settled_, g, measure(g, at_.data()), 0.0f);
+    // Each moved group's row, then its column from the rows, row by row: the matrix is read
+    // and written along its rows.
+    movedGroups_.clear();
     for (int g = 0; g < groups; ++g) {
         if (!moved_[g]) continue;
+        movedGroups_.push_back(g);
         const std::size_t c = g;
         const One a{settled_.x[c],      settled_.y[c],    settled_.z[c],     settled_.reach[c],
                     settled_.spread[c], settled_.lean[c], settled_.count[c], 0.0f};
         bounds(a, settled_, row_.data());
-        for (int h = 0; h < groups; ++h) {
-            pairs_[std::size_t(g) * groups + h] = row_[h];
-            pairs_[std::size_t(h) * groups + g] = row_[h];
-        }
+        std::copy(row_.begin(), row_.begin() + groups, &pairs_[std::size_t(g) * groups]);
     }
+    if (!movedGroups_.empty())
+        for (int h = 0; h < groups; ++h) {
+            double* row = &pairs_[std::size_t(h) * groups];
+            for (const int g : movedGroups_) row[g] = pairs_[std::size_t(g) * groups + h];
+        }
 
     turnedGroups_.clear();
     keptGroups_.clear();
@@ -249,16 +286,30 @@ bool SpreadBound::begin(int first, int end, int rowFirst, int rowEnd, const CalV
     // Rows against every node of their side: terms whose row lies outside the score only add
     // to a ceiling.
     keptSum_ = turnedSum_ = turnedPairs_ = 0;
-    for (const std::vector<int>* side : {&keptGroups_, &turnedGroups_}) {
-        const bool turned = side == &turnedGroups_;
-        double& sum = turned ? turnedSum_ : keptSum_;
-        for (const int g : *side) {
-            if (!inRows_[g]) continue;
-            const double* row = &pairs_[std::size_t(g) * groups];
-            for (const int h : *side) sum += row[h];
-            if (turned) turnedPairs_ += double(settled_.count[g]) * double(end - first);
-        }
+    // With drifts d, each pair of members is at most d_g + d_h farther apart than bounded.
+    double counts[2] = {}, drifts[2] = {}, rowDrifts[2] = {};
+    for (int g = 0; g < groups; ++g) {
+        const int side = head_[g] >= first && head_[g] < end;
+        counts[side] += settled_.count[g];
+        drifts[side] += settled_.count[g] * drift_[g];
+        rowDrifts[side] += inRows_[g] * settled_.count[g] * drift_[g];
     }
+    // The turned groups are those from the turned atom's on, as their heads are in pre-order.
+    const int turnedFrom = turnedGroups_.empty() ? 0 : turnedGroups_.front();
+    const int turnedTo = turnedFrom + static_cast<int>(turnedGroups_.size());
+    for (int g = 0; g < groups; ++g) {
+        if (!inRows_[g]) continue;
+        const double* row = &pairs_[std::size_t(g) * groups];
+        const bool turned = g >= turnedFrom && g < turnedTo;
+        const double sum = turned ? rangeSum(row, turnedFrom, turnedTo)
+                                  : rangeSum(row, 0, turnedFrom) + rangeSum(row, turnedTo, groups);
+        (turned ? turnedSum_ : keptSum_) += sum + settled_.count[g] * (drift_[g] * counts[turned] + drifts[turned]);
+        if (turned) turnedPairs_ += double(settled_.count[g]) * double(end - first);
+    }
+    // And the kept groups' drifts across, against the turned groups' members, both ways.
+    acrossDrift_ = 0;
+    for (const int g : turnedGroups_)
+        acrossDrift_ += settled_.count[g] * (inRows_[g] * drifts[0] + rowDrifts[0]);
     keptSum_ *= LoopMargin;
     turnedSum_ *= LoopMargin;
     kept_.resize(keptGroups_.size());
@@ -290,7 +341,7 @@ double SpreadBound::across(const float* x, const float* y, const float* z, int s
         const One a{s.x, s.y, s.z, s.reach, s.spread, s.lean, s.count, float(inRows_[g])};
         sum += bounds(a, kept_, row_.data());
     }
-    return sum * LoopMargin;
+    return sum * LoopMargin + acrossDrift_;
 }
 
 double SpreadBound::ceiling(double real, double terms) {

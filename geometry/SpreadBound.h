@@ -70,14 +70,15 @@ private:
     std::vector<double> at_;
     Columns settled_;
     std::vector<double> pairs_;  // [group][group]
+    std::vector<double> drift_;  // how far each group's members are from where its bounds hold
     std::vector<float> row_;
     bool ready_ = false;
     std::size_t movesSeen_ = 0;
     // The scan under way.
     std::vector<char> moved_, inRows_;
-    std::vector<int> turnedGroups_, keptGroups_;
+    std::vector<int> turnedGroups_, keptGroups_, movedGroups_;
     Columns kept_;
     std::vector<double> stepAt_;
-    double keptSum_ = 0, turnedSum_ = 0, turnedPairs_ = 0;
+    double keptSum_ = 0, turnedSum_ = 0, turnedPairs_ = 0, acrossDrift_ = 0;
     int first_ = 0, end_ = 0;
 };
