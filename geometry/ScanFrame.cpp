@@ -19,7 +19,7 @@ bool skippingAllowed = true;
 
 // The fewest pairs across a turn worth a ceiling: setting one up costs a pass over the
 // groups' pairs.
-constexpr double MinimumBounded = 4096.0;
+constexpr double MinimumBounded = 256.0;
 
 // The fewest turned columns counted once for all lanes.
 constexpr int MinimumShared = 64;
