@@ -647,7 +647,7 @@ TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
     for (std::size_t i = 0; const char* name = commandName(i); ++i) {
         SCOPED_TRACE(name);
         const HistoryRole role = commandHistoryRole(i);
-        if (role == HistoryRole::Edit || role == HistoryRole::EditAfterDialog) {
+        if (role == HistoryRole::Edit || role == HistoryRole::StructureEdit || role == HistoryRole::EditAfterDialog) {
             const auto found = edits.find(name);
             ASSERT_NE(found, edits.end()) << "an edit command with no case here";
             ++covered;
