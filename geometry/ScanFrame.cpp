@@ -231,9 +231,13 @@ int ScanFrame::reachable(int t, int count, int a, float floor, int* lanes) {
     const double terms = double(end_[a] - a) * columns;
     int live = 0;
     for (int k = 0; k < count; ++k) {
+        // A rough ceiling first: most steps lie far enough below for it.
         const float* p = &stepPosition_[k];
-        const double real = same + bound_.across(p, p + Lanes, p + 2 * Lanes, 3 * Lanes);
-        if (!(SpreadBound::ceiling(real, terms) < double(floor))) lanes[live++] = k;
+        const auto below = [&](bool rough) {
+            const double real = same + bound_.across(p, p + Lanes, p + 2 * Lanes, 3 * Lanes, rough);
+            return SpreadBound::ceiling(real, terms) < double(floor);
+        };
+        if (!below(true) && !below(false)) lanes[live++] = k;
     }
     return live;
 }

@@ -16,6 +16,9 @@ constexpr float NearGap = 0.5f;
 // The farthest a group's members may drift before its bounds are made again.
 constexpr double MaxDrift = 0.02;
 
+// About how many atoms a piece of the rough ceiling takes.
+constexpr int PieceMembers = 12;
+
 // The loop's float arithmetic is off by 2^-24 at most, relative, in each operation: these
 // margins cover the few of them with room, and the sums are widened once more at the end.
 constexpr float Wider = 1.0f + 0x1p-18f;
@@ -162,6 +165,9 @@ void SpreadBound::build(const std::vector<int>& parent, const std::vector<int>& 
         }
     }
     const int groups = static_cast<int>(head_.size());
+    parentGroup_.assign(groups, -1);
+    for (int g = 0; g < groups; ++g)
+        if (parent[head_[g]] >= 0) parentGroup_[g] = group_[parent[head_[g]]];
     firstMember_.assign(groups + 1, 0);
     for (int i = 0; i < n; ++i) ++firstMember_[group_[i] + 1];
     for (int g = 0; g < groups; ++g) firstMember_[g + 1] += firstMember_[g];
@@ -169,6 +175,7 @@ void SpreadBound::build(const std::vector<int>& parent, const std::vector<int>& 
     std::vector<int> next(firstMember_.begin(), firstMember_.end() - 1);
     for (int i = 0; i < n; ++i) memberAt_[next[group_[i]]++] = i;
     at_.assign(std::size_t(n) * 3, 0.0);
+    nowAt_.assign(std::size_t(n) * 3, 0.0);
     settled_.resize(groups);
     pairs_.assign(std::size_t(groups) * groups, 0.0);
     row_.assign(settled_.x.size(), 0.0f);
@@ -180,10 +187,14 @@ void SpreadBound::build(const std::vector<int>& parent, const std::vector<int>& 
 }
 
 SpreadBound::Group SpreadBound::measure(int g, const double* at) const {
-    const int from = firstMember_[g], to = firstMember_[g + 1];
+    return measure(&memberAt_[firstMember_[g]], firstMember_[g + 1] - firstMember_[g], at);
+}
+
+SpreadBound::Group SpreadBound::measure(const int* nodes, int members, const double* at) const {
+    const int from = 0, to = members;
     double cx = 0, cy = 0, cz = 0;
     for (int m = from; m < to; ++m) {
-        const double* p = &at[std::size_t(memberAt_[m]) * 3];
+        const double* p = &at[std::size_t(nodes[m]) * 3];
         cx += p[0];
         cy += p[1];
         cz += p[2];
@@ -197,7 +208,7 @@ SpreadBound::Group SpreadBound::measure(int g, const double* at) const {
     // Measured about the centre as rounded, so nothing depends on how near the centroid it is.
     double reach = 0, spread = 0, lx = 0, ly = 0, lz = 0;
     for (int m = from; m < to; ++m) {
-        const double* p = &at[std::size_t(memberAt_[m]) * 3];
+        const double* p = &at[std::size_t(nodes[m]) * 3];
         const double dx = p[0] - s.x, dy = p[1] - s.y, dz = p[2] - s.z;
         const double squared = dx * dx + dy * dy + dz * dz;
         spread += squared;
@@ -319,16 +330,61 @@ bool SpreadBound::begin(int first, int end, int rowFirst, int rowEnd, const CalV
                       settled_.spread[g], settled_.lean[g], settled_.count[g]};
         put(kept_, c, b, inRows_[g]);
     }
+
+    // Larger groups across the turn for a first, rougher ceiling, from the positions as they
+    // are now.
+    for (int i = 0; i < n; ++i) {
+        nowAt_[3 * std::size_t(i)] = settled[i].x;
+        nowAt_[3 * std::size_t(i) + 1] = settled[i].y;
+        nowAt_[3 * std::size_t(i) + 2] = settled[i].z;
+    }
+    coarsen(keptGroups_, keptPieces_);
+    coarsen(turnedGroups_, turnedPieces_);
+    const std::size_t pieces = keptPieces_.starts.size() - 1;
+    keptCoarse_.resize(pieces);
+    for (std::size_t c = 0; c < pieces; ++c) {
+        const int* nodes = &keptPieces_.nodes[keptPieces_.starts[c]];
+        const int members = keptPieces_.starts[c + 1] - keptPieces_.starts[c];
+        put(keptCoarse_, c, measure(nodes, members, nowAt_.data()), anyRow(nodes, members, rowFirst, rowEnd));
+    }
+    turnedRows_.resize(turnedPieces_.starts.size() - 1);
+    for (std::size_t c = 0; c + 1 < turnedPieces_.starts.size(); ++c)
+        turnedRows_[c] = anyRow(&turnedPieces_.nodes[turnedPieces_.starts[c]],
+                                turnedPieces_.starts[c + 1] - turnedPieces_.starts[c], rowFirst, rowEnd);
     row_.resize(std::max(row_.size(), kept_.x.size()));
     stepAt_ = at_;
     return true;
+}
+
+float SpreadBound::anyRow(const int* nodes, int members, int rowFirst, int rowEnd) {
+    for (int m = 0; m < members; ++m)
+        if (nodes[m] >= rowFirst && nodes[m] < rowEnd) return 1.0f;
+    return 0.0f;
+}
+
+void SpreadBound::coarsen(const std::vector<int>& groups, Pieces& pieces) const {
+    // Groups in pre-order of their heads, each joining the piece before while that holds its
+    // head's parent and is still small: pieces of connected atoms.
+    pieces.nodes.clear();
+    pieces.starts.assign(1, 0);
+    int first = -1;  // the first group of the piece under way
+    for (const int g : groups) {
+        const int up = parentGroup_[g];
+        const bool joins = first >= 0 && up >= first && up < g &&
+                           int(pieces.nodes.size()) - pieces.starts.back() < PieceMembers;
+        if (!joins && first >= 0) pieces.starts.push_back(int(pieces.nodes.size()));
+        if (!joins) first = g;
+        pieces.nodes.insert(pieces.nodes.end(), memberAt_.begin() + firstMember_[g],
+                            memberAt_.begin() + firstMember_[g + 1]);
+    }
+    if (first >= 0) pieces.starts.push_back(int(pieces.nodes.size()));
 }
 
 double SpreadBound::sameSide(double stretch, double apart) const {
     return keptSum_ + (1 + stretch) * turnedSum_ + turnedPairs_ * apart;
 }
 
-double SpreadBound::across(const float* x, const float* y, const float* z, int stride) {
+double SpreadBound::across(const float* x, const float* y, const float* z, int stride, bool rough) {
     for (int i = first_; i < end_; ++i) {
         const std::size_t j = std::size_t(i - first_) * stride;
         stepAt_[3 * std::size_t(i)] = x[j];
@@ -336,6 +392,16 @@ double SpreadBound::across(const float* x, const float* y, const float* z, int s
         stepAt_[3 * std::size_t(i) + 2] = z[j];
     }
     double sum = 0;
+    if (rough) {
+        // The kept pieces are measured where the nodes are now: no drift.
+        for (std::size_t c = 0; c + 1 < turnedPieces_.starts.size(); ++c) {
+            const Group s = measure(&turnedPieces_.nodes[turnedPieces_.starts[c]],
+                                    turnedPieces_.starts[c + 1] - turnedPieces_.starts[c], stepAt_.data());
+            const One a{s.x, s.y, s.z, s.reach, s.spread, s.lean, s.count, turnedRows_[c]};
+            sum += bounds(a, keptCoarse_, row_.data());
+        }
+        return sum * LoopMargin;
+    }
     for (const int g : turnedGroups_) {
         const Group s = measure(g, stepAt_.data());
         const One a{s.x, s.y, s.z, s.reach, s.spread, s.lean, s.count, float(inRows_[g])};

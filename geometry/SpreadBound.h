@@ -36,8 +36,9 @@ public:
     double sameSide(double stretch, double apart) const;
 
     // The real sum of the pairs across the turn, from one step's positions of the turned
-    // nodes: x, y and z of node first + j at x[j * stride] and so on.
-    double across(const float* x, const float* y, const float* z, int stride);
+    // nodes: x, y and z of node first + j at x[j * stride] and so on. Rough takes pieces of
+    // a dozen atoms for groups, a sixteenth of the work, and holds as well.
+    double across(const float* x, const float* y, const float* z, int stride, bool rough = false);
 
     // The float sum of terms whose real values add up to at most real, each term a distance
     // rounded as the spread score rounds it, can be no larger than this.
@@ -60,10 +61,18 @@ private:
         float reach = 0, spread = 0, lean = 0, count = 0;
     };
     Group measure(int g, const double* at) const;
+    Group measure(const int* nodes, int members, const double* at) const;
+    static float anyRow(const int* nodes, int members, int rowFirst, int rowEnd);
+    // Runs of groups, their nodes piece by piece from starts.
+    struct Pieces {
+        std::vector<int> nodes, starts;
+    };
+    void coarsen(const std::vector<int>& groups, Pieces& pieces) const;
     static void put(Columns& columns, std::size_t c, const Group& group, float rows);
 
     std::vector<int> group_;        // each node's group
     std::vector<int> head_;         // each group's first node
+    std::vector<int> parentGroup_;  // the group of each head's parent, -1 for the root's
     std::vector<int> memberAt_;     // the members, group by group
     std::vector<int> firstMember_;  // one entry more than there are groups
     // Settled: positions (x, y, z per node), groups, and each pair of groups' bound.
@@ -79,6 +88,11 @@ private:
     std::vector<int> turnedGroups_, keptGroups_, movedGroups_;
     Columns kept_;
     std::vector<double> stepAt_;
+    // The rough ceiling's pieces, the kept ones measured where the nodes are now.
+    Pieces keptPieces_, turnedPieces_;
+    Columns keptCoarse_;
+    std::vector<float> turnedRows_;
+    std::vector<double> nowAt_;
     double keptSum_ = 0, turnedSum_ = 0, turnedPairs_ = 0, acrossDrift_ = 0;
     int first_ = 0, end_ = 0;
 };

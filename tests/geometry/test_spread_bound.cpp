@@ -124,8 +124,11 @@ TEST_P(SpreadBoundTest, CeilingHoldsTheStepsScore) {
                                  dz = double(step[r].z) - step[c].z;
                     real += std::sqrt(dx * dx + dy * dy + dz * dz);
                 }
-            // The groups' bound on its own, without the float sum's margin.
+            // The groups' bound on its own, without the float sum's margin, and the rough one.
             EXPECT_LE(real, same + across) << "molecule " << m << ", scan " << scan;
+            const double rough = bound.across(&step[first].x, &step[first].y, &step[first].z,
+                                              sizeof(CalVector) / sizeof(float), true);
+            EXPECT_LE(real, same + rough) << "molecule " << m << ", scan " << scan << ", rough";
             const double ceiling = SpreadBound::ceiling(same + across, double(tree.end[rows] - rows) * nodes);
             EXPECT_LE(double(score), ceiling) << "molecule " << m << ", scan " << scan;
             EXPECT_LT(ceiling, 1.05 * score + 100.0) << "molecule " << m << ", scan " << scan;
