@@ -172,6 +172,29 @@ TEST_P(SpreadBoundTest, MovedSubtreesAreTakenUp) {
     }
 }
 
+// Two members either side of a link, at rho across it, seen from an atom at distance apart:
+// their distances exceed apart by a second-order amount that the bound must carry, and close
+// up the triangle's bound takes over.
+TEST_P(SpreadBoundTest, PairsOffTheLineAreCovered) {
+    struct Case {
+        float apart, rho;
+    };
+    for (const Case& c : {Case{10.0f, 1.0f}, Case{3.0f, 1.0f}, Case{40.0f, 3.0f}, Case{1.2f, 1.0f}, Case{0.5f, 1.5f}}) {
+        // 0 is the root, 1 the turned atom with two childless atoms beside it.
+        const std::vector<int> parent{-1, 0, 1, 1}, end{4, 4, 3, 4};
+        const std::vector<CalVector> at{CalVector(0, 0, 0), CalVector(c.apart, 0, 0), CalVector(c.apart, c.rho, 0),
+                                        CalVector(c.apart, -c.rho, 0)};
+        SpreadBound bound;
+        bound.build(parent, end);
+        ASSERT_TRUE(bound.begin(1, 4, 0, 4, at.data(), {}));
+        const double side = std::sqrt(double(c.apart) * c.apart + double(c.rho) * c.rho);
+        const double real = 2 * (c.apart + 2 * side);
+        for (const bool rough : {false, true})
+            EXPECT_LE(real, bound.across(&at[1].x, &at[1].y, &at[1].z, 3, rough))
+                << c.apart << ", " << c.rho << (rough ? ", rough" : "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, SpreadBoundTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "wide" : "plain"; });
 
