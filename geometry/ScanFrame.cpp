@@ -141,6 +141,7 @@ void ScanFrame::build(MoleculeScene* scene) {
     moves_.clear();
     kept_.assign(n, KeptCount{});
     bound_.build(parent_, end_);
+    tried_ = ruledOut_ = spared_ = 0;
 }
 
 void ScanFrame::setColumn(std::size_t c) {
@@ -222,6 +223,10 @@ int ScanFrame::reachable(int t, int count, int a, float floor, int* lanes) {
     const double columns = double(columnNodes_.size());
     const double turned = columnBefore_[end_[t]] - columnBefore_[t];
     if (!skippingAllowed || !(floor > 0.0f) || turned * (columns - turned) < MinimumBounded) return count;
+    // Ceilings pay only where they rule steps out, as they seldom do in a pass that is still
+    // unfolding a molecule: while few of late have, most scans go without, the rest keep
+    // watch.
+    if (boundFor_ == -1 && tried_ >= 96 && ruledOut_ * 16 < tried_ && ++spared_ % 8 != 0) boundFor_ = -2;
     if (boundFor_ == -1) boundFor_ = bound_.begin(t, end_[t], a, end_[a], position_.data(), moves_) ? t : -2;
     if (boundFor_ != t) return count;
     // Each turned pair strays from its settled distance by the lanes' stretch and strays.
@@ -238,6 +243,12 @@ int ScanFrame::reachable(int t, int count, int a, float floor, int* lanes) {
             return SpreadBound::ceiling(real, terms) < double(floor);
         };
         if (!below(true) && !below(false)) lanes[live++] = k;
+    }
+    tried_ += count;
+    ruledOut_ += count - live;
+    if (tried_ > 512) {
+        tried_ /= 2;
+        ruledOut_ /= 2;
     }
     return live;
 }

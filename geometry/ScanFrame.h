@@ -136,4 +136,6 @@ private:
     // Ceilings of the steps' scores, set up once per scan when a floor is given.
     SpreadBound bound_;
     int boundFor_ = -1;  // the scan's turned atom while bound_ serves it, -2 where none can
+    // Steps given a ceiling lately, and how many it ruled out; scans spared one since.
+    long tried_ = 0, ruledOut_ = 0, spared_ = 0;
 };
