@@ -20,21 +20,17 @@ struct EditSettings;
 class EventLog;
 class SceneHost;
 class PointerTracker;
-class ifont;
-struct MeshBuffers;
 
 class MoleculeScene {
 public:
-    // Works without a host renderer or objects library: the overlay buffer is then -1
-    // and the fonts are null.
-    MoleculeScene(IDirect3DDevice8* device, PointerTracker* pointer);
+    // Holds no device object: what it is drawn with belongs to the drawing side (graphics).
+    explicit MoleculeScene(PointerTracker* pointer);
     MoleculeScene(const MoleculeScene&) = delete;
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
 
     ID3DXMatrixStack* transformStack = nullptr;
     AtomNode* pivot = nullptr;  // not owned
-    int overlayBuffer = -1;     // 8 vertices of format 0x104, for the link hit test
     std::int32_t passNumber = 0;
     std::vector<DrawItem> drawItems;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty
@@ -45,7 +41,6 @@ public:
     std::uint8_t frozen = 0;
     // Identity until the render pass stores the first one.
     D3DXMATRIX lastSceneTransform;
-    MeshBuffers* unitCylinder = nullptr;  // owned
     std::int32_t editMode = EditMode::Add;
     D3DXMATRIX savedRotation;
     D3DXMATRIX currentRotation;
@@ -59,14 +54,12 @@ public:
     CalVector panDrag;
     float zoom = 1.0f;
     std::int32_t fitFlags = FitFlag::Initial;
-    ifont* fonts[3] = {};  // "Arial" 14, "Arial" 12, "Symbol" 22; owned
-    ifont* currentFont = nullptr;
     std::int32_t textColour = 0;  // ARGB
     std::int32_t labelFlags = LabelBit::Initial;
     std::int32_t selectedCount = 0;
-    MeshBuffers* cloudMeshes[9] = {};  // owned
     SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
-    // Not owned; without it atoms get no sphere and no cloud copies.
+    // Not owned, and it outlives the scene; without it atoms get no cloud copies and the
+    // scene is not drawn.
     SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
     EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
@@ -79,5 +72,4 @@ public:
     std::vector<std::int32_t> formalCharges;
     // "dragdraft": while the pointer drags, spheres and links are drawn coarser.
     std::uint8_t dragDrafts = 0;
-    MeshBuffers* draftCylinder = nullptr;  // owned; made by the first draft frame
 };

@@ -1,7 +1,6 @@
 #include "render/CloudColours.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
@@ -9,6 +8,7 @@
 #include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
 #include "render/CloudMeshes.h"
+#include "render/SceneResources.h"
 #include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
@@ -92,10 +92,9 @@ PolarityRange polarityRange(AtomNode* root) {
     return range;
 }
 
-const MeshBuffers* owedEntry(const AtomNode* atom, int index) {
-    constexpr int entries = static_cast<int>(std::extent_v<decltype(MoleculeScene::cloudMeshes)>);
-    if (atom->scene == nullptr || index < 0 || index >= entries) return nullptr;
-    return atom->scene->cloudMeshes[index];
+const AtomMeshSet* copiesOf(const AtomNode* atom) {
+    const SceneResources* resources = ResourcesOf(atom->scene);
+    return resources ? resources->atoms.find(atom) : nullptr;
 }
 
 AtomNode* treeRoot(MoleculeScene* scene, AtomNode* atom) {
@@ -149,8 +148,10 @@ void ColourSmoothStep(MeshBuffers* mesh, float lo, float hi, float centre, float
 
 void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
     if (atom == nullptr || atom->parent == nullptr) return;
-    const bool owed = atom->state.ownCloud == nullptr && atom->owedClouds.own >= 0;
-    if (atom->state.ownCloud == nullptr && !owed) return;
+    const AtomMeshSet* copies = copiesOf(atom);
+    MeshBuffers* held = copies ? copies->ownCloud : nullptr;
+    const bool owed = held == nullptr && atom->owedClouds.own >= 0;
+    if (held == nullptr && !owed) return;
     AtomNode* parent = atom->parent;
     D3DCOLORVALUE from = parent->state.material.Diffuse;
     D3DCOLORVALUE to = atom->state.material.Diffuse;
@@ -167,8 +168,8 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
 
     // Copies not made yet would be fresh copies of the scene's meshes: their x ranges are
     // those of the meshes themselves.
-    const MeshBuffers* own = owed ? owedEntry(atom, atom->owedClouds.own) : atom->state.ownCloud;
-    const MeshBuffers* parentSide = owed ? owedEntry(atom, atom->owedClouds.parentSide) : atom->state.parentCloud;
+    const MeshBuffers* own = owed ? CloudEntry(atom->scene, atom->owedClouds.own) : held;
+    const MeshBuffers* parentSide = owed ? CloudEntry(atom->scene, atom->owedClouds.parentSide) : copies->parentCloud;
     XSpan x = XRange(own);
     float d = 0.0f;
     if (parentSide) {
@@ -192,8 +193,10 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
 }
 
 void ApplyCloudRamp(AtomNode* atom, const OwedClouds& ramp) {
-    ColourSmoothStep(atom->state.ownCloud, ramp.low, ramp.high, 0.5f, 0.2f, ramp.from, ramp.to);
-    if (atom->state.parentCloud)
-        ColourSmoothStep(atom->state.parentCloud, ramp.low + ramp.shift, ramp.high + ramp.shift, 0.5f, 0.2f, ramp.from,
+    const AtomMeshSet* copies = copiesOf(atom);
+    if (copies == nullptr) return;
+    ColourSmoothStep(copies->ownCloud, ramp.low, ramp.high, 0.5f, 0.2f, ramp.from, ramp.to);
+    if (copies->parentCloud)
+        ColourSmoothStep(copies->parentCloud, ramp.low + ramp.shift, ramp.high + ramp.shift, 0.5f, 0.2f, ramp.from,
                          ramp.to);
 }

@@ -7,6 +7,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "render/CloudColours.h"
+#include "render/SceneResources.h"
 #include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 #include "win32/WideText.h"
@@ -110,16 +111,9 @@ MeshBuffers* loadEntry(iobjectslibrary* library, const CComString& path, bool co
 
 // Copies owed count as copies held: both go.
 void freeCopies(AtomNode* atom) {
-    NodeState& state = atom->state;
-    if (state.parentCloud != state.ownCloud) delete state.parentCloud;
-    delete state.ownCloud;
-    state.ownCloud = nullptr;
-    state.parentCloud = nullptr;
+    if (SceneResources* resources = ResourcesOf(atom->scene))
+        if (AtomMeshSet* meshes = resources->atoms.find(atom)) meshes->dropClouds();
     atom->owedClouds = OwedClouds{};
-}
-
-MeshBuffers* entry(const MoleculeScene* scene, int index) {
-    return index >= 0 && index < kEntries ? scene->cloudMeshes[index] : nullptr;
 }
 
 MeshBuffers* copyOf(const MeshBuffers* source, IDirect3DDevice8* device) {
@@ -128,9 +122,7 @@ MeshBuffers* copyOf(const MeshBuffers* source, IDirect3DDevice8* device) {
     return copy;
 }
 
-void selectVisit(AtomNode* atom, void* device) {
-    SelectCloudMeshes(atom, static_cast<IDirect3DDevice8*>(device));
-}
+void selectVisit(AtomNode* atom, void*) { SelectCloudMeshes(atom); }
 
 void colourVisit(AtomNode* atom, void* scene) {
     if (atom->parent) ColourClouds(static_cast<MoleculeScene*>(scene), atom);
@@ -143,8 +135,14 @@ CloudChoice ChooseCloudMeshes(int ownBlock, int parentBlock, int crossClouds) {
     return crossClouds != 0 ? kCrossed[ownBlock][parentBlock] : kCombined[ownBlock][parentBlock];
 }
 
+MeshBuffers* CloudEntry(const MoleculeScene* scene, int index) {
+    const SceneResources* resources = ResourcesOf(scene);
+    return resources && index >= 0 && index < kEntries ? resources->cloudMeshes[index] : nullptr;
+}
+
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base) {
-    if (scene == nullptr || base == nullptr) return;
+    SceneResources* resources = ResourcesOf(scene);
+    if (resources == nullptr || base == nullptr) return;
     iobjectslibrary* library = get_iobjslib();
     if (library == nullptr) return;
     irenderer* renderer = get_irenderer();
@@ -154,8 +152,8 @@ void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base) {
         const CComString path = folder + kFiles[i];
         const bool config = CComString(kFiles[i]).Find(".cfg") != -1;
         MeshBuffers* mesh = loadEntry(library, path, config, device);
-        delete scene->cloudMeshes[i];
-        scene->cloudMeshes[i] = mesh;
+        delete resources->cloudMeshes[i];
+        resources->cloudMeshes[i] = mesh;
     }
 }
 
@@ -178,7 +176,7 @@ void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* 
     if (fromLocked) renderer->unlock_buffer(source->bufferB);
 }
 
-void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8*) {
+void SelectCloudMeshes(AtomNode* atom) {
     if (atom == nullptr || atom->parent == nullptr || atom->scene == nullptr) return;
     const MoleculeScene* scene = atom->scene;
     const int cross = scene->crossClouds;
@@ -186,14 +184,14 @@ void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8*) {
     AtomRecord& record = atom->record;
     if ((record.cloudKind != 0 && record.cloudKind != choice.tag) || record.cloudCross != cross) freeCopies(atom);
 
-    if (entry(scene, choice.own) == nullptr) return;
+    if (CloudEntry(scene, choice.own) == nullptr) return;
     freeCopies(atom);
     record.cloudKind = choice.tag;
     record.cloudCross = cross;
     // Only noted: the copies are made when a cloud style first draws the atom. An empty
     // parent-side entry leaves the atom with its own cloud only.
     atom->owedClouds.own = static_cast<std::int8_t>(choice.own);
-    if (entry(scene, choice.parentSide)) atom->owedClouds.parentSide = static_cast<std::int8_t>(choice.parentSide);
+    if (CloudEntry(scene, choice.parentSide)) atom->owedClouds.parentSide = static_cast<std::int8_t>(choice.parentSide);
 }
 
 void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
@@ -201,10 +199,11 @@ void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
     const OwedClouds owed = atom->owedClouds;
     atom->owedClouds = OwedClouds{};
     const MoleculeScene* scene = atom->scene;
-    const MeshBuffers* own = scene ? entry(scene, owed.own) : nullptr;
+    const MeshBuffers* own = CloudEntry(scene, owed.own);
     if (own == nullptr) return;
-    atom->state.ownCloud = copyOf(own, device);
-    if (const MeshBuffers* parentSide = entry(scene, owed.parentSide)) atom->state.parentCloud = copyOf(parentSide, device);
+    AtomMeshSet& copies = ResourcesOf(scene)->atoms.of(atom);
+    copies.ownCloud = copyOf(own, device);
+    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide)) copies.parentCloud = copyOf(parentSide, device);
     if (owed.coloured) ApplyCloudRamp(atom, owed);
 }
 
@@ -212,8 +211,6 @@ void SetCrossClouds(MoleculeScene* scene, int value) {
     if (scene == nullptr) return;
     scene->crossClouds = value;
     if (scene->root == nullptr) return;
-    irenderer* renderer = get_irenderer();
-    IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
-    walkPreOrder(scene->root, selectVisit, device);
+    walkPreOrder(scene->root, selectVisit, nullptr);
     walkPreOrder(scene->root, colourVisit, scene);
 }

@@ -4,11 +4,18 @@
 #include <cstdint>
 
 #include "d3d8/d3d8.h"
-#include "model/SceneGraphics.h"
 
 class AtomNode;
 class MoleculeScene;
 struct MeshBuffers;
+
+// The entry numbers of the scene's cloud meshes an atom's copies are made from, -1 for
+// none, and the kind they are noted as.
+struct CloudChoice {
+    int tag = 0;
+    int own = -1;
+    int parentSide = -1;
+};
 
 // A cloud vertex in buffer B, format 0x152.
 struct CloudVertex {
@@ -21,14 +28,19 @@ static_assert(sizeof(CloudVertex) == 36);
 inline constexpr int CloudFormatA = 0x1C4;
 inline constexpr int CloudFormatB = 0x152;
 
-// Loads the nine scene meshes from the folder base (16-bit text, ending with a separator).
-// An entry whose file is missing or holds no vertices stays empty; nothing is reported.
+// Loads the nine scene meshes from the folder base (16-bit text, ending with a separator)
+// into the scene's resources. An entry whose file is missing or holds no vertices stays
+// empty; nothing is reported.
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base);
 
 // Notes the atom's copies for its pair of orbital blocks and the scene's cross-clouds
 // setting, and drops those it holds or is owed for another choice. Nothing for an atom
 // without a parent or without a scene.
-void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8* device);
+void SelectCloudMeshes(AtomNode* atom);
+
+// The scene's cloud mesh of that entry; null for an empty entry, an entry out of range or
+// a scene without resources.
+MeshBuffers* CloudEntry(const MoleculeScene* scene, int index);
 
 // Makes the copies SelectCloudMeshes noted for the atom, in the colours given to them since.
 // Nothing when none are owed.

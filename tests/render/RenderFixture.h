@@ -15,8 +15,8 @@
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "model/MeshBuffers.h"
-#include "render/Graphics.h"
 #include "render/RenderPass.h"
+#include "render/SceneResources.h"
 #include "render/UnitCylinder.h"
 
 namespace element {
@@ -54,17 +54,22 @@ protected:
     void SetUp() override {
         engine().reset();
         engine().setDevice(&device);
-        scene = new MoleculeScene(&device, &tracker);
-        scene->graphics = RenderGraphics();
-        scene->unitCylinder = CreateUnitCylinder(&device);
+        resources = new SceneResources;
+        scene = new MoleculeScene(&tracker);
+        scene->graphics = resources;
+        resources->unitCylinder = CreateUnitCylinder(&device);
         device.scene = scene;
     }
 
     void TearDown() override {
         device.scene = nullptr;
         delete scene;
+        delete resources;
         engine().reset();
     }
+
+    // What the drawing keeps for the atom; null before a frame has made anything for it.
+    AtomMeshSet* meshesOf(const AtomNode* atom) const { return resources->atoms.find(atom); }
 
     static vireo::Engine& engine() { return vireo::Engine::instance(); }
 
@@ -76,6 +81,7 @@ protected:
 
     Device device;
     PointerTracker tracker;
+    SceneResources* resources = nullptr;
     MoleculeScene* scene = nullptr;
 };
 

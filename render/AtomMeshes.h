@@ -1,0 +1,48 @@
+// What the drawing keeps for each atom, by the atom's mesh key: its sphere handles, its
+// copies of the cloud meshes and its wire-line buffers. Made during the frame from what the
+// atom holds; freed when the atom goes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "model/MeshBuffers.h"
+
+class AtomNode;
+class ID3DXMesh;
+
+struct AtomMeshSet {
+    AtomMeshSet() = default;
+    AtomMeshSet(const AtomMeshSet&) = delete;
+    AtomMeshSet& operator=(const AtomMeshSet&) = delete;
+    ~AtomMeshSet();
+
+    // Drops the sphere and its draft together: both are of the one size.
+    void dropSpheres();
+    void dropClouds();
+
+    ID3DXMesh* sphere = nullptr;       // a handle of a mesh atoms of one size share
+    double sphereSize = 0.0;           // the atom's size the sphere was made for
+    ID3DXMesh* draftSphere = nullptr;  // the coarser sphere of drag frames, made by the first
+    MeshBuffers* ownCloud = nullptr;
+    MeshBuffers* parentCloud = nullptr;
+    MeshBuffers wireLines{0x144, 0x102};
+};
+
+class AtomMeshes {
+public:
+    AtomMeshes() = default;
+    AtomMeshes(const AtomMeshes&) = delete;
+    AtomMeshes& operator=(const AtomMeshes&) = delete;
+
+    // Null when nothing has been made for the atom yet.
+    AtomMeshSet* find(const AtomNode* atom) const;
+    AtomMeshSet& of(const AtomNode* atom);
+    // Frees what the atom with this key held; nothing when it held nothing.
+    void drop(std::uint64_t key);
+    std::size_t size() const { return sets_.size(); }
+
+private:
+    std::unordered_map<std::uint64_t, std::unique_ptr<AtomMeshSet>> sets_;
+};

@@ -1,0 +1,39 @@
+// The drawing side of one scene: every device object the scene is drawn with (the link
+// cylinders, the cloud meshes, the hit-test overlay buffer, the fonts) and what it keeps
+// for each atom. The plug-in object owns it next to the scene, which outlives it not.
+#pragma once
+#include <cstdint>
+
+#include "model/SceneGraphics.h"
+#include "render/AtomMeshes.h"
+
+class ifont;
+class MoleculeScene;
+struct MeshBuffers;
+
+class SceneResources final : public SceneGraphics {
+public:
+    // Works without a host renderer or objects library: the overlay buffer is then -1 and
+    // the fonts are null.
+    SceneResources();
+    SceneResources(const SceneResources&) = delete;
+    SceneResources& operator=(const SceneResources&) = delete;
+    ~SceneResources();
+
+    void selectClouds(AtomNode* atom) override;
+    void setViewStyle(MoleculeScene* scene, int style) override;
+    void colourClouds(MoleculeScene* scene, AtomNode* atom) override;
+    void atomGone(std::uint64_t meshKey) override;
+    int overlayBuffer() const override { return overlay; }
+
+    int overlay = -1;                     // 8 vertices of format 0x104, for the link hit test
+    MeshBuffers* unitCylinder = nullptr;  // owned
+    MeshBuffers* draftCylinder = nullptr;  // owned; made by the first draft frame
+    MeshBuffers* cloudMeshes[9] = {};     // owned
+    ifont* fonts[3] = {};                 // "Arial" 14, "Arial" 12, "Symbol" 22; owned
+    ifont* currentFont = nullptr;
+    AtomMeshes atoms;
+};
+
+// The resources the scene is drawn with; null for a scene that has none.
+SceneResources* ResourcesOf(const MoleculeScene* scene);
