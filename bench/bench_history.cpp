@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "edit/AddAtom.h"
+#include "edit/EditHistory.h"
+#include "edit/MoleculeSnapshot.h"
 #include "engine/NullDevice.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/EditHistory.h"
 #include "model/MoleculeScene.h"
-#include "model/MoleculeSnapshot.h"
 #include "model/PointerTracker.h"
 #include "render/CloudMeshes.h"
 #include "render/SceneResources.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/ReferenceSwitch.h"
+#include "edit/AddAtom.h"
 #include "geometry/Optimizer.h"
 #include "io/MoleculeXml.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"

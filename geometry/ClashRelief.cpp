@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
 #include "geometry/LinkLength.h"
 #include "geometry/WorldUpdate.h"
-#include "geometry/XAlignment.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
+#include "maths/XAlignment.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
 #include "model/MoleculeScene.h"

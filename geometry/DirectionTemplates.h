@@ -2,7 +2,7 @@
 // incoming link lies along -x), chosen by its direction count.
 #pragma once
 
-#include "geometry/CalVector.h"
+#include "maths/CalVector.h"
 
 inline constexpr int MaxTemplateDirections = 6;
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
 #include "geometry/Optimizer.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 

@@ -4,15 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/CalQuaternion.h"
-
-namespace ManipulationMode {
-inline constexpr std::int32_t Rotate = 1;  // the mode at start
-inline constexpr std::int32_t Move = 2;
-inline constexpr std::int32_t Scale = 4;
-inline constexpr std::int32_t TurnLinksBit = 8;
-inline constexpr std::int32_t TurnLinks = Rotate | TurnLinksBit;  // "bondrtn"
-}  // namespace ManipulationMode
+#include "maths/CalQuaternion.h"
+#include "model/SceneModes.h"
 
 class MoleculeScene;
 

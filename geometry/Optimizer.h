@@ -3,8 +3,8 @@
 // a computed twist instead; hand-turned links are left alone.
 #pragma once
 
-#include "geometry/CalQuaternion.h"
 #include "geometry/ScanRecord.h"
+#include "maths/CalQuaternion.h"
 
 class AtomNode;
 class MoleculeScene;

@@ -8,7 +8,7 @@
 #include "geometry/LinkLength.h"
 #include "geometry/LinkRebuild.h"
 #include "geometry/RingSubstituents.h"
-#include "geometry/XAlignment.h"
+#include "maths/XAlignment.h"
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
 

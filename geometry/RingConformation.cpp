@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/CalQuaternion.h"
 #include "geometry/LinkLength.h"
 #include "geometry/RingDirection.h"
-#include "geometry/XAlignment.h"
+#include "maths/CalQuaternion.h"
+#include "maths/XAlignment.h"
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
 

@@ -2,7 +2,7 @@
 // five-ring, the chair of a six-ring, or flat.
 #pragma once
 
-#include "geometry/CalVector.h"
+#include "maths/CalVector.h"
 
 class AtomNode;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/CalQuaternion.h"
+#include "maths/CalQuaternion.h"
 
 namespace {
 

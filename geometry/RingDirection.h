@@ -1,7 +1,7 @@
 // Link directions of five- and six-rings, bent out of the ring plane.
 #pragma once
 
-#include "geometry/CalVector.h"
+#include "maths/CalVector.h"
 
 // The unit direction of link k (1..size) of a ring, in the frame of the link's parent
 // atom. Five-rings ignore the mode; six-rings take mode 2 (chair), -20 (mirrored chair) or

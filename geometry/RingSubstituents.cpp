@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
-#include "geometry/CalQuaternion.h"
 #include "geometry/DirectionCount.h"
 #include "geometry/LinkLength.h"
 #include "geometry/LinkRebuild.h"
-#include "geometry/XAlignment.h"
+#include "maths/CalQuaternion.h"
+#include "maths/XAlignment.h"
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
 

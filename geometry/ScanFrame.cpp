@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "geometry/LinkRotation.h"
-#include "geometry/UnitSum.h"
+#include "maths/UnitSum.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 

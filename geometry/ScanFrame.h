@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
 
 class AtomNode;
 class MoleculeScene;

@@ -1,7 +1,7 @@
 // The running best of one torsion scan.
 #pragma once
 
-#include "geometry/CalQuaternion.h"
+#include "maths/CalQuaternion.h"
 
 class AtomNode;
 

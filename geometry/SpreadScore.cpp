@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "geometry/ExactDistance.h"
+#include "maths/ExactDistance.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"

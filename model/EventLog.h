@@ -6,26 +6,24 @@
 #include <variant>
 #include <vector>
 
-class MoleculeScene;
-
 class EventLog {
 public:
     using Argument = std::variant<int, double, std::string>;
 
     // Takes the arguments as notifyHost reads them ("i" int, "f" double, "s" text).
     void record(const char* name, const char* format, va_list arguments);
-    // Sends every kept event through notifyHost on that scene, then forgets them.
-    void replay(MoleculeScene* scene);
-    void clear() { events_.clear(); }
-    bool empty() const { return events_.empty(); }
-    bool contains(const std::string& name) const;
-
-private:
     struct Event {
         std::string name;
         bool nullFormat = false;
         std::string format;
         std::vector<Argument> arguments;
     };
+    // The kept events in order; the log is empty after.
+    std::vector<Event> take();
+    void clear() { events_.clear(); }
+    bool empty() const { return events_.empty(); }
+    bool contains(const std::string& name) const;
+
+private:
     std::vector<Event> events_;
 };

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
-#include "geometry/CalVector.h"
-#include "geometry/ManipulationModes.h"
+#include "maths/CalVector.h"
 #include "model/DrawItem.h"
-#include "model/EditModes.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
+#include "model/SceneModes.h"
 #include "model/ViewStyles.h"
 
 class SceneGraphics;

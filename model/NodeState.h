@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "d3d8/d3d8types.h"
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
 #include "model/NodeFlags.h"
 #include "model/RingRole.h"
 #include "win32/Rect.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/CalVector.h"
+#include "maths/CalVector.h"
 #include "model/EditSettings.h"
 
 class PointerTracker {

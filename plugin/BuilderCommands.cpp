@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -217,25 +216,9 @@ void chargeLabelsCommand(PluginObject& plugin, const std::string& argument) {
     refuse(plugin, "chargelabels", "the style must be formal or delta");
 }
 
-namespace {
-
-// The edits that change links, charges or elements; loads and imports build whole
-// molecules and keep what they read.
-const char* const kStructureEdits[] = {
-    "selectedatom", "addatom",      "deleteatom",    "changelink",    "uselect",       "delatomsmode",
-    "setsinglelink", "setdoublelink", "setnolink",   "settroublink",  "setminuscharge", "setpluscharge",
-};
-
-bool isStructureEdit(const char* command) {
-    for (const char* edit : kStructureEdits)
-        if (std::strcmp(edit, command) == 0) return true;
-    return false;
-}
-
-}  // namespace
-
-AutoHydrogenScope::AutoHydrogenScope(PluginObject& plugin, const char* command) : plugin_(plugin) {
-    active_ = plugin.tracker.settings.autoHydrogens && isStructureEdit(command) && plugin.scene;
+AutoHydrogenScope::AutoHydrogenScope(PluginObject& plugin, HistoryRole role) : plugin_(plugin) {
+    // Loads and imports build whole molecules and keep what they read.
+    active_ = plugin.tracker.settings.autoHydrogens && role == HistoryRole::StructureEdit && plugin.scene;
     if (!active_) return;
     before_.take(plugin.scene);
     // The edit, the hydrogens it takes away and those it adds make one optimiser pass, as

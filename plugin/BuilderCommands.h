@@ -7,6 +7,7 @@
 #include <string>
 
 #include "d3d8/d3d8.h"
+#include "plugin/HistoryCommands.h"
 #include "plugin/HydrogenFill.h"
 
 class PluginObject;
@@ -23,11 +24,11 @@ void autoFitCommand(PluginObject& plugin, const std::string& argument);
 void lengthUnitCommand(PluginObject& plugin, const std::string& argument);
 void chargeLabelsCommand(PluginObject& plugin, const std::string& argument);
 
-// Around an edit command: with automatic hydrogens on, the atoms whose links the edit
-// changed get exactly the hydrogens their valence wants, in the same step.
+// Around a command: with automatic hydrogens on and a structure edit (the command table
+// says which), the atoms whose links the edit changed get exactly the hydrogens their valence wants, in the same step.
 class AutoHydrogenScope {
 public:
-    AutoHydrogenScope(PluginObject& plugin, const char* command);
+    AutoHydrogenScope(PluginObject& plugin, HistoryRole role);
     ~AutoHydrogenScope();
     AutoHydrogenScope(const AutoHydrogenScope&) = delete;
     AutoHydrogenScope& operator=(const AutoHydrogenScope&) = delete;

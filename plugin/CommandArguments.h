@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/CalQuaternion.h"
+#include "maths/CalQuaternion.h"
 
 struct IntPair {
     std::int32_t a;

@@ -3,39 +3,39 @@
 #include <iterator>
 #include <string>
 
+#include "edit/AddAtomCommand.h"
+#include "edit/Charges.h"
+#include "edit/Deletion.h"
+#include "edit/DeletionPermissions.h"
+#include "edit/EditModes.h"
+#include "edit/ElementChange.h"
+#include "edit/LinkOrder.h"
+#include "edit/Selection.h"
 #include "geometry/ClashRelief.h"
 #include "geometry/ManipulationModes.h"
 #include "geometry/Optimizer.h"
+#include "geometry/SceneTransform.h"
+#include "io/FileDialogs.h"
 #include "io/MoleculeFile.h"
 #include "io/MoleculeImport.h"
 #include "io/MoleculeXml.h"
 #include "io/MolfileDialog.h"
 #include "io/MolfileExport.h"
-#include "model/AddAtomCommand.h"
 #include "model/AtomCoords.h"
-#include "model/Charges.h"
-#include "model/Deletion.h"
-#include "model/DeletionPermissions.h"
-#include "model/EditModes.h"
 #include "model/EditSettings.h"
-#include "model/ElementChange.h"
 #include "model/FitFlags.h"
 #include "model/Highlights.h"
+#include "model/HostNotifications.h"
 #include "model/LabelBits.h"
-#include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
-#include "model/Selection.h"
 #include "model/ViewStyles.h"
 #include "plugin/BuilderCommands.h"
 #include "plugin/CommandArguments.h"
-#include "io/FileDialogs.h"
-#include "model/HostNotifications.h"
 #include "plugin/HistoryCommands.h"
 #include "plugin/PluginObject.h"
 #include "plugin/ProcessLock.h"
 #include "plugin/UnlockedDialog.h"
 #include "render/CloudMeshes.h"
-#include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
 #include "vireo/CComString.h"
 
@@ -126,16 +126,16 @@ const Command kCommands[] = {
     {"showclouds", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::Clouds); }},
     {"showcloudsne", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::CloudsNoSideLobes); }},
     {"hideclouds", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
-    {"selectedatom", false, HistoryRole::Edit, [](CommandContext& c) {
+    {"selectedatom", false, HistoryRole::StructureEdit, [](CommandContext& c) {
          if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()), hostDevice());
      }},
     {"getatomkoords", false, HistoryRole::None, [](CommandContext& c) { reportAtomCoords(&c.scene, parseNumber(c.arg())); }},
-    {"addatom", true, HistoryRole::Edit, [](CommandContext& c) {
+    {"addatom", true, HistoryRole::StructureEdit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          addAtomCommand(&c.scene, p.a, p.b, hostDevice());
      }},
-    {"deleteatom", true, HistoryRole::Edit, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
-    {"changelink", true, HistoryRole::Edit, [](CommandContext& c) {
+    {"deleteatom", true, HistoryRole::StructureEdit, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
+    {"changelink", true, HistoryRole::StructureEdit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
          changeLinkCommand(&c.scene, p.a, p.b, hostDevice());
          clearHighlights(&c.scene);
@@ -143,7 +143,7 @@ const Command kCommands[] = {
     {"deselect", false, HistoryRole::None, [](CommandContext& c) { deselectLink(&c.scene, hostDevice()); }},
     {"deselectall", false, HistoryRole::None, [](CommandContext& c) { clearHighlights(&c.scene); }},
     {"hittest", false, HistoryRole::None, nullptr},
-    {"uselect", false, HistoryRole::Edit, [](CommandContext& c) {
+    {"uselect", false, HistoryRole::StructureEdit, [](CommandContext& c) {
          changeElement(&c.scene, parseNumber(c.arg()), hostDevice(), nullptr);
      }},
     {"freeze", false, HistoryRole::None, [](CommandContext& c) {
@@ -167,13 +167,13 @@ const Command kCommands[] = {
     {"notdrawlength", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, false); }},
     {"addatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Add; }},
     {"selatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Select; }},
-    {"delatomsmode", false, HistoryRole::Edit, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
-    {"setsinglelink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
-    {"setdoublelink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
-    {"setnolink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
-    {"settroublink", false, HistoryRole::Edit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
-    {"setminuscharge", false, HistoryRole::Edit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
-    {"setpluscharge", false, HistoryRole::Edit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
+    {"delatomsmode", false, HistoryRole::StructureEdit, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
+    {"setsinglelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
+    {"setdoublelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
+    {"setnolink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
+    {"settroublink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
+    {"setminuscharge", false, HistoryRole::StructureEdit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
+    {"setpluscharge", false, HistoryRole::StructureEdit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
     {"setnocharge", false, HistoryRole::None, [](CommandContext& c) { c.settings().chargeMode = ChargeMode::None; }},
     {"fit", false, HistoryRole::None, [](CommandContext& c) { fit(c, FitFlag::Fit); }},
     {"fitnow", false, HistoryRole::None, [](CommandContext& c) { fit(c, FitFlag::FitNow); }},
@@ -269,11 +269,11 @@ std::int32_t runCommand(PluginObject& plugin, const CommandRecord* record) {
         if (command.silent) {
             EventGateOff silence;
             HistoryRecorder record(plugin, command.history);
-            AutoHydrogenScope hydrogens(plugin, command.name);
+            AutoHydrogenScope hydrogens(plugin, command.history);
             command.action(context);
         } else {
             HistoryRecorder record(plugin, command.history);
-            AutoHydrogenScope hydrogens(plugin, command.name);
+            AutoHydrogenScope hydrogens(plugin, command.history);
             command.action(context);
         }
         return 0;

@@ -38,6 +38,7 @@ EditStep::~EditStep() {
 HistoryRecorder::HistoryRecorder(PluginObject& plugin, HistoryRole role) {
     switch (role) {
         case HistoryRole::Edit:
+        case HistoryRole::StructureEdit:
             edit_.emplace(plugin);
             break;
         case HistoryRole::DragMove:

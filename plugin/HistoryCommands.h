@@ -12,6 +12,7 @@ class PluginObject;
 enum class HistoryRole {
     None,             // views, modes, the selection, the camera: never a step
     Edit,             // may change the molecule: one step when it does
+    StructureEdit,    // an Edit of links, charges or elements: automatic hydrogens follow it
     EditAfterDialog,  // asks a file dialog first, then records its edit itself (recordEdit)
     DragMove,         // a pointer move: may open a drag step
     DragEnd,          // the release: closes an open drag step

@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <utility>
 
+#include "edit/AddAtom.h"
+#include "edit/Deletion.h"
+#include "edit/Hydrogens.h"
+#include "edit/LinkFit.h"
 #include "geometry/Optimizer.h"
 #include "geometry/WorldUpdate.h"
 #include "io/ExportedMolecule.h"
 #include "io/FormalCharge.h"
 #include "io/MoleculeGraph.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/Deletion.h"
 #include "model/ElementCodes.h"
-#include "model/Hydrogens.h"
 #include "model/HostNotifications.h"
 #include "model/MoleculeBound.h"
 #include "model/MoleculeScene.h"
-#include "model/WarningCodes.h"
 #include "model/TreeWalk.h"
+#include "model/WarningCodes.h"
 
 namespace {
 

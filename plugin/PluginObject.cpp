@@ -2,17 +2,17 @@
 
 #include <set>
 
+#include "io/ExportedMolecule.h"
+#include "model/LabelBits.h"
 #include "model/MoleculeScene.h"
-#include "model/RayTest.h"
+#include "model/TreeWalk.h"
+#include "picking/RayTest.h"
 #include "plugin/CommandInterface.h"
 #include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
-#include "render/SceneResources.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
-#include "io/ExportedMolecule.h"
-#include "model/LabelBits.h"
-#include "model/TreeWalk.h"
+#include "render/SceneResources.h"
 #include "render/UnitCylinder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/EditHistory.h"
+#include "edit/EditHistory.h"
 #include "model/PointerTracker.h"
 #include "model/SceneHost.h"
 #include "vireo/Vireo.h"

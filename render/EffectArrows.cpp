@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/FullTurnAngle.h"
+#include "maths/FullTurnAngle.h"
 #include "model/AtomNode.h"
 #include "model/TreeWalk.h"
 #include "render/CloudColours.h"

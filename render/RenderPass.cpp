@@ -4,17 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/SceneTransform.h"
 #include "model/AtomNode.h"
-#include "model/Hover.h"
 #include "model/MoleculeScene.h"
-#include "model/Picking.h"
-#include "model/TreeWalk.h"
 #include "model/PointerTracker.h"
+#include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
+#include "picking/Hover.h"
+#include "picking/Picking.h"
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
-#include "geometry/SceneTransform.h"
 #include "vireo/Vireo.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // half, each half in its atom's material.
 #pragma once
 #include "d3d8/d3d8.h"
-#include "geometry/CalVector.h"
+#include "maths/CalVector.h"
 
 class AtomNode;
 class MoleculeScene;

@@ -1,7 +1,7 @@
 #include "render/UnitCylinder.h"
 
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
 #include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 

@@ -17,8 +17,8 @@
 #include "cloudgen/CloudSet.h"
 #include "engine/CloudConfigFile.h"
 #include "engine/XMeshFile.h"
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
 
 using cloudgen::CloudId;
 

@@ -16,7 +16,6 @@
 
 #include "PluginFixture.h"
 #include "engine/Engine.h"
-#include "geometry/CalVector.h"
 #include "io/DoubleLinkSides.h"
 #include "io/Kekulisation.h"
 #include "io/LargestPart.h"
@@ -26,6 +25,7 @@
 #include "io/SmilesReader.h"
 #include "io/StructureBuilder.h"
 #include "io/StructurePlan.h"
+#include "maths/CalVector.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "d3d8/d3d8types.h"
-#include "geometry/CalQuaternion.h"
-#include "geometry/CalVector.h"
-#include "geometry/FullTurnAngle.h"
-#include "geometry/XAlignment.h"
+#include "maths/CalQuaternion.h"
+#include "maths/CalVector.h"
+#include "maths/FullTurnAngle.h"
+#include "maths/XAlignment.h"
 
 namespace {
 

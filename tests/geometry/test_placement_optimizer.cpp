@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
+#include "edit/AddAtom.h"
 #include "geometry/DirectionCount.h"
 #include "geometry/DoubleLinkTwist.h"
 #include "geometry/LinkLength.h"
@@ -20,7 +21,6 @@
 #include "geometry/SpreadScore.h"
 #include "geometry/Turnable.h"
 #include "geometry/WorldUpdate.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "geometry/CalVector.h"
-#include "geometry/RingBuilder.h"
+#include "edit/AddAtom.h"
+#include "edit/LinkOrder.h"
+#include "edit/RingBuilder.h"
 #include "geometry/RingConformation.h"
 #include "geometry/RingDirection.h"
-#include "model/AddAtom.h"
+#include "maths/CalVector.h"
 #include "model/AtomNode.h"
-#include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "tests/plugin/PluginFixture.h"

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/ExactDistance.h"
-#include "geometry/UnitSum.h"
+#include "maths/ExactDistance.h"
+#include "maths/UnitSum.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "model/AddAtom.h"
-#include "model/AddAtomCommand.h"
+#include "edit/AddAtom.h"
+#include "edit/AddAtomCommand.h"
 #include "model/AtomNode.h"
 #include "model/Highlights.h"
+#include "model/HostNotifications.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/RingRole.h"
 #include "model/TreeWalk.h"
-#include "model/HostNotifications.h"
 #include "render/AtomSphere.h"
 #include "render/SceneResources.h"
 #include "tests/plugin/PluginFixture.h"

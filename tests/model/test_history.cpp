@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "edit/DeletionPermissions.h"
+#include "edit/EditHistory.h"
+#include "edit/MoleculeSnapshot.h"
 #include "engine/Engine.h"
 #include "io/MoleculeFile.h"
 #include "io/MolfileExport.h"
 #include "model/AtomNode.h"
-#include "model/DeletionPermissions.h"
-#include "model/EditHistory.h"
-#include "model/MoleculeSnapshot.h"
+#include "model/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/CommandInterface.h"
@@ -29,7 +30,6 @@
 #include "render/CloudMeshes.h"
 #include "render/SceneResources.h"
 #include "support/PluginOnEngine.h"
-#include "model/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -650,7 +650,7 @@ TEST_F(History, TheCommandTableSaysWhichCommandsAreOneStep) {
     for (std::size_t i = 0; const char* name = commandName(i); ++i) {
         SCOPED_TRACE(name);
         const HistoryRole role = commandHistoryRole(i);
-        if (role == HistoryRole::Edit || role == HistoryRole::EditAfterDialog) {
+        if (role == HistoryRole::Edit || role == HistoryRole::StructureEdit || role == HistoryRole::EditAfterDialog) {
             const auto found = edits.find(name);
             ASSERT_NE(found, edits.end()) << "an edit command with no case here";
             ++covered;

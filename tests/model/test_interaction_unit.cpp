@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "edit/DeletionPermissions.h"
+#include "edit/Selection.h"
 #include "engine/Engine.h"
-#include "geometry/CalQuaternion.h"
+#include "geometry/SceneTransform.h"
+#include "maths/CalQuaternion.h"
 #include "model/AtomNode.h"
-#include "model/DeletionPermissions.h"
 #include "model/Highlights.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
-#include "model/PickRay.h"
-#include "model/Picking.h"
-#include "model/PointInPolygon.h"
-#include "model/Selection.h"
 #include "model/TreeWalk.h"
+#include "picking/PickRay.h"
+#include "picking/Picking.h"
+#include "picking/PointInPolygon.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/RenderPass.h"
-#include "geometry/SceneTransform.h"
 #include "support/PluginOnEngine.h"
 
 namespace {

@@ -7,21 +7,21 @@
 #include <sstream>
 #include <vector>
 
+#include "edit/AddAtom.h"
+#include "edit/Charges.h"
+#include "edit/Deletion.h"
+#include "edit/LinkOrder.h"
+#include "edit/RingBuilder.h"
 #include "geometry/LinkRotation.h"
 #include "geometry/Optimizer.h"
-#include "geometry/RingBuilder.h"
 #include "geometry/ScanFrame.h"
 #include "geometry/ScanSteps.h"
 #include "geometry/Turnable.h"
 #include "geometry/WorldUpdate.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/Charges.h"
-#include "model/Deletion.h"
-#include "model/LinkOrder.h"
 #include "model/MoleculeScene.h"
-#include "model/TreeWalk.h"
 #include "model/PointerTracker.h"
+#include "model/TreeWalk.h"
 #include "tests/oracle/ReferenceOptimizer.h"
 
 // The linker sends every call of optimizeStructure here; __real_ is the fast pass.

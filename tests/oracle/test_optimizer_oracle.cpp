@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "geometry/ScanFrame.h"
-#include "geometry/UnitSum.h"
+#include "maths/UnitSum.h"
 #include "tests/oracle/EditCorpus.h"
 
 TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {

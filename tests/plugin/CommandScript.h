@@ -20,16 +20,16 @@
 #include <system_error>
 #include <vector>
 
+#include "edit/DeletionPermissions.h"
 #include "engine/Engine.h"
 #include "model/AtomNode.h"
-#include "model/DeletionPermissions.h"
 #include "model/Elements.h"
+#include "model/HostNotifications.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/RingRole.h"
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
-#include "model/HostNotifications.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
 #include "vireo/Vireo.h"

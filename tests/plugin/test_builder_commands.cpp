@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "PluginFixture.h"
+#include "edit/AddAtom.h"
+#include "edit/MoleculeSnapshot.h"
 #include "engine/Engine.h"
 #include "io/SmilesWriter.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
+#include "model/ElementCodes.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
 #include "model/MoleculeScene.h"
-#include "model/MoleculeSnapshot.h"
 
 namespace {
 
@@ -249,6 +250,63 @@ TEST_F(Builder, AutomaticHydrogensMakeRoomReplaceAndRefill) {
     f.command(u"deleteatom", u"0");
     f.command(u"addatom", u"-1:5");
     EXPECT_EQ(smiles(), "[C]");
+}
+
+// Each kind of structure edit brings the hydrogens its atoms want, in its own step: the
+// command table's column decides which commands do, and one left out would get none.
+TEST_F(Builder, EveryKindOfStructureEditBringsItsHydrogens) {
+    struct Case {
+        std::vector<std::u16string> skeleton;  // "addatom" arguments, one heavy atom each
+        std::u16string doubled;   // "changelink" made first, on the last heavy atom
+        const char16_t* command;
+        std::u16string argument;  // '#' stands for the last heavy atom's index
+        bool select;              // the last heavy atom and its link selected first
+        const char* smiles;
+    };
+    const Case cases[] = {
+        {{u"-1:5"}, u"", u"addatom", u"#:5", false, "[CH3][CH3]"},
+        {{u"-1:5", u"0:5"}, u"", u"changelink", u"#:2", false, "[CH2]=[CH2]"},
+        {{u"-1:5", u"0:5"}, u"#:3", u"changelink", u"#:1", false, "[CH3][CH3]"},
+        {{u"-1:5", u"0:5"}, u"", u"setdoublelink", u"", true, "[CH2]=[CH2]"},
+        {{u"-1:5", u"0:5"}, u"", u"settroublink", u"", true, "[CH]#[CH]"},
+        {{u"-1:5", u"0:5"}, u"#:2", u"setsinglelink", u"", true, "[CH3][CH3]"},
+        {{u"-1:7"}, u"", u"setminuscharge", u"", true, "[OH-]"},
+        {{u"-1:5", u"0:7"}, u"", u"deleteatom", u"#", false, "[CH4]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        f.command(u"autohydrogens", u"0");
+        if (scene()->root) f.command(u"deleteatom", u"0");
+        f.command(u"autohydrogens", u"1");
+        for (const std::u16string& a : c.skeleton) f.command(u"addatom", a);
+        // The last heavy atom: the deepest one that is no hydrogen.
+        AtomNode* last = scene()->root;
+        for (bool deeper = true; deeper;) {
+            deeper = false;
+            for (AtomNode* child : last->children)
+                if (child && child->record.element != ElementCode::Hydrogen) {
+                    last = child;
+                    deeper = true;
+                }
+        }
+        auto atLast = [&](std::u16string text) {
+            if (const std::size_t at = text.find(u'#'); at != std::u16string::npos)
+                text.replace(at, 1, wide(std::to_string(last->state.index)));
+            return text;
+        };
+        f.command(u"selatomsmode");
+        if (!c.doubled.empty()) f.command(u"changelink", atLast(c.doubled));
+        if (c.select) {
+            last->state.atomFlags |= 2;
+            last->state.linkFlags |= 2;
+            scene()->selectedCount = 1;
+        }
+        const std::size_t steps = f.object->history.undoCount();
+        f.command(c.command, atLast(c.argument));
+        f.command(u"addatomsmode");
+        EXPECT_EQ(smiles(), c.smiles);
+        EXPECT_EQ(f.object->history.undoCount(), steps + 1);
+    }
 }
 
 TEST_F(Builder, HydrogensBeyondTheBoundAreRefusedWhole) {

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "RenderFixture.h"
+#include "edit/LinkOrder.h"
+#include "edit/RingBuilder.h"
 #include "geometry/LinkLength.h"
-#include "geometry/RingBuilder.h"
-#include "model/LinkOrder.h"
+#include "geometry/SceneTransform.h"
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
@@ -22,7 +23,6 @@
 #include "render/Clouds.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
-#include "geometry/SceneTransform.h"
 #include "render/ViewStyle.h"
 
 

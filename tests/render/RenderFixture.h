@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "edit/AddAtom.h"
 #include "engine/Engine.h"
-#include "model/AddAtom.h"
 #include "model/AtomNode.h"
+#include "model/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
-#include "model/MeshBuffers.h"
 #include "render/RenderPass.h"
 #include "render/SceneResources.h"
 #include "render/UnitCylinder.h"

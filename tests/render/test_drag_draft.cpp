@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "RenderFixture.h"
-#include "model/ElementChange.h"
-#include "model/LinkOrder.h"
+#include "edit/ElementChange.h"
+#include "edit/LinkOrder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "RenderFixture.h"
-#include "model/Hover.h"
-#include "model/NodeFlags.h"
 #include "geometry/SceneTransform.h"
+#include "model/NodeFlags.h"
+#include "picking/Hover.h"
 
 namespace {
 

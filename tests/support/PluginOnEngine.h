@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "edit/DeletionPermissions.h"
 #include "engine/Engine.h"
-#include "model/DeletionPermissions.h"
 #include "model/MoleculeScene.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"

@@ -38,7 +38,7 @@ inline std::set<std::string> plant(const fs::path& folder, const std::string& ba
         base + ".orvex-save--1",
         base + ".orvex-save-" + std::to_string(dead) + "-",
         base + ".orvex-save-" + std::to_string(dead),
-        "x" + leftoverName(base, dead, 2),
+        std::string("x").append(leftoverName(base, dead, 2)),
     };
     // Names of the former scheme: no process id proves them ours.
     for (int i = 0; i < 100; ++i) kept.insert(base + ".tmp" + std::to_string(i));

@@ -3,9 +3,11 @@
 
 Usage: check_includes.py ROOT
 
-The plug-in's folders form layers: model/ and geometry/ may use each other (an addition
-builds rings and rings are made of additions), render/ and io/ use them, plugin/ uses
-everything. The platform stand-ins use nothing of ours, and the host never sees the
+The plug-in's folders are layers, each its own library: which layers a folder may include
+is read from its CMakeLists.txt (`orvex_layer(NAME PUBLIC ... PRIVATE ...)`: the layers it
+links, and those they link publicly), the build's own graph, and that graph must have no
+circle. The build already refuses an include that points up; this check says which line
+does it, and covers the host's folders, which the build does not separate. The platform stand-ins use nothing of ours, and the host never sees the
 plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
 never the other way round: the engine draws through its own backend interface, which the
 OpenGL device implements. The page's module (host/web) uses the engine, the OpenGL device's
@@ -17,13 +19,12 @@ import sys
 
 PLATFORM = {"d3d8", "vireo", "win32"}
 
-# Folder -> the folders its files may include besides its own and the platform stand-ins.
+PLUGIN = ("maths", "model", "geometry", "picking", "edit", "render", "io", "plugin")
+LAYER = re.compile(r"orvex_layer\((\w+)([^)]*)\)")
+
+# Folder -> the folders its files may include besides its own and the platform stand-ins;
+# the plug-in's folders are filled in from the build (see layers()).
 ALLOWED = {
-    "model": {"geometry"},
-    "geometry": {"model"},
-    "render": {"model", "geometry"},
-    "io": {"model", "geometry"},
-    "plugin": {"model", "geometry", "render", "io"},
     "platform": set(),
     "host/engine": set(),
     "host/gl": {"host/engine"},
@@ -42,7 +43,7 @@ def owner(path, root):
     parts = path.relative_to(root).parts
     if parts[0] == "host" and len(parts) > 2:
         return "host/" + parts[1]
-    return parts[0] if parts[0] in ALLOWED else None
+    return parts[0] if parts[0] in ALLOWED or parts[0] in PLUGIN else None
 
 
 def target(include, folder):
@@ -54,10 +55,45 @@ def target(include, folder):
         return "host/" + first
     if "/" not in include:
         return folder
-    return first if first in ALLOWED else None
+    return first if first in ALLOWED or first in PLUGIN else None
+
+
+def layers(root):
+    """Each plug-in folder's allowed folders, from the links its CMakeLists.txt declares."""
+    public, direct = {}, {}
+    for name in PLUGIN:
+        listing = root / name / "CMakeLists.txt"
+        match = LAYER.search(listing.read_text()) if listing.is_file() else None
+        if not match:
+            continue
+        words = match.group(2).split()
+        kind, public[name], direct[name] = None, set(), set()
+        for word in words:
+            if word in ("PUBLIC", "PRIVATE"):
+                kind = word
+            else:
+                direct[name].add(word)
+                if kind == "PUBLIC":
+                    public[name].add(word)
+
+    def reach(name, path):
+        if name in path:
+            raise ValueError("the layers link in a circle: " + " -> ".join(path + [name]))
+        seen = set()
+        for below in public.get(name, ()):
+            seen |= {below} | reach(below, path + [name])
+        return seen
+
+    allowed = {}
+    for name in direct:
+        allowed[name] = set()
+        for below in direct[name]:
+            allowed[name] |= {below} | reach(below, [name])
+    return allowed
 
 
 def check(root):
+    ALLOWED.update(layers(root))
     broken = []
     for path in sorted(root.rglob("*")):
         if path.suffix not in SOURCES or not path.is_file():
@@ -72,7 +108,7 @@ def check(root):
             if not match:
                 continue
             to = target(match.group(1), folder)
-            if to is None or to in (folder, "platform") or to in ALLOWED[folder]:
+            if to is None or to in (folder, "platform") or to in ALLOWED.get(folder, ()):
                 continue
             broken.append(f"{path.relative_to(root)}:{number}: {folder} -> {to} ({match.group(1)})")
     return broken
@@ -82,7 +118,11 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    broken = check(pathlib.Path(sys.argv[1]).resolve())
+    try:
+        broken = check(pathlib.Path(sys.argv[1]).resolve())
+    except ValueError as error:
+        print(error)
+        return 1
     for line in broken:
         print(line)
     if broken:

@@ -1,0 +1,42 @@
+#include "edit/AddAtomCommand.h"
+
+#include "edit/AddAtom.h"
+#include "edit/EditModes.h"
+#include "model/EditSettings.h"
+#include "model/Highlights.h"
+#include "model/HostNotifications.h"
+#include "model/MoleculeScene.h"
+#include "model/TreeWalk.h"
+#include "model/ViewStyles.h"
+
+namespace {
+
+// The add-mode click with nothing under the pointer, which is the case once every
+// highlight is cleared: only an empty molecule grows, and "nocycle" follows.
+void clickOnEmptySpace(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
+    if (scene->settings) scene->settings->nothingHovered = 1;
+    if (scene->viewStyle < ViewStyle::FirstEditingStyle || scene->viewStyle > ViewStyle::LastEditingStyle) return;
+    addToAtom(scene, nullptr, element, device);
+    notifyHost(scene, "nocycle", "i", 0);
+}
+
+}  // namespace
+
+void addAtomCommand(MoleculeScene* scene, int target, int element, IDirect3DDevice8* device) {
+    if (!scene) return;
+    const int savedMode = scene->editMode;
+    const int savedStyle = scene->viewStyle;
+    scene->editMode = EditMode::Add;
+    if (scene->viewStyle == ViewStyle::WireFrame) scene->viewStyle = ViewStyle::BallsAndSticks;
+    clearHighlights(scene);
+
+    if (target == -1) {
+        clickOnEmptySpace(scene, element, device);
+    } else if (AtomNode* found = findByIndex(scene, target)) {
+        addToAtom(scene, found, element, device);
+    }
+
+    clearHighlights(scene);
+    scene->viewStyle = savedStyle;
+    scene->editMode = savedMode;
+}

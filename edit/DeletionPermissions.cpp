@@ -1,0 +1,4 @@
+#include "edit/DeletionPermissions.h"
+
+bool atomDeletingAllowed = true;
+bool linkDeletingAllowed = true;

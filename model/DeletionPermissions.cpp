@@ -1,4 +1,0 @@
-#include "model/DeletionPermissions.h"
-
-bool atomDeletingAllowed = true;
-bool linkDeletingAllowed = true;
