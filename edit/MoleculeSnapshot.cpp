@@ -5,7 +5,6 @@
 
 #include "edit/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeState.h"
 #include "model/SceneGraphics.h"
@@ -119,7 +118,6 @@ void MoleculeSnapshot::restore(MoleculeScene& scene) const {
     scene.hovered = nullptr;
     scene.pivot = nullptr;
     foundNode = nullptr;
-    scene.drawItems.clear();
     delete scene.root;
     scene.root = nullptr;
     scene.selectedCount = 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/OwedClouds.h"
 #include "model/SceneNode.h"
 #include "model/ValenceOption.h"
 
@@ -28,7 +27,6 @@ public:
     std::int32_t chargeLabel = 0;
     std::int32_t lengthLabel = 0;  // label of the link to the parent
     std::uint8_t flipped = 0;      // ring drawn mirrored
-    OwedClouds owedClouds;         // cloud copies not made yet
     // A ring Start bonded to a ring atom by a link of its own: it stands for no atom of its
     // parent's ring, the rings are not fused.
     std::uint8_t linkedRing = 0;

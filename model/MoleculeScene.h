@@ -6,7 +6,6 @@
 
 #include "d3d8/d3dx8.h"
 #include "maths/CalVector.h"
-#include "model/DrawItem.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
@@ -31,7 +30,6 @@ public:
     ID3DXMatrixStack* transformStack = nullptr;
     AtomNode* pivot = nullptr;  // not owned
     std::int32_t passNumber = 0;
-    std::vector<DrawItem> drawItems;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty
     AtomNode* hovered = nullptr;  // not owned
     PointerTracker* pointer = nullptr;  // not owned

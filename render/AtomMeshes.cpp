@@ -20,6 +20,7 @@ void AtomMeshSet::dropClouds() {
     delete ownCloud;
     ownCloud = nullptr;
     parentCloud = nullptr;
+    owed = OwedClouds{};
 }
 
 AtomMeshSet* AtomMeshes::find(const AtomNode* atom) const {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
+#include "render/OwedClouds.h"
 
 class AtomNode;
 class ID3DXMesh;
@@ -20,6 +21,7 @@ struct AtomMeshSet {
 
     // Drops the sphere and its draft together: both are of the one size.
     void dropSpheres();
+    // Copies owed go with the copies held.
     void dropClouds();
 
     ID3DXMesh* sphere = nullptr;       // a handle of a mesh atoms of one size share
@@ -27,6 +29,7 @@ struct AtomMeshSet {
     ID3DXMesh* draftSphere = nullptr;  // the coarser sphere of drag frames, made by the first
     MeshBuffers* ownCloud = nullptr;
     MeshBuffers* parentCloud = nullptr;
+    OwedClouds owed;  // cloud copies chosen for the atom and not made yet
     MeshBuffers wireLines{0x144, 0x102};
 };
 

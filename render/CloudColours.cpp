@@ -9,7 +9,7 @@
 #include "model/ViewStyles.h"
 #include "render/CloudMeshes.h"
 #include "render/SceneResources.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -92,7 +92,7 @@ PolarityRange polarityRange(AtomNode* root) {
     return range;
 }
 
-const AtomMeshSet* copiesOf(const AtomNode* atom) {
+AtomMeshSet* copiesOf(const AtomNode* atom) {
     const SceneResources* resources = ResourcesOf(atom->scene);
     return resources ? resources->atoms.find(atom) : nullptr;
 }
@@ -148,9 +148,10 @@ void ColourSmoothStep(MeshBuffers* mesh, float lo, float hi, float centre, float
 
 void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
     if (atom == nullptr || atom->parent == nullptr) return;
-    const AtomMeshSet* copies = copiesOf(atom);
-    MeshBuffers* held = copies ? copies->ownCloud : nullptr;
-    const bool owed = held == nullptr && atom->owedClouds.own >= 0;
+    AtomMeshSet* copies = copiesOf(atom);
+    if (copies == nullptr) return;
+    MeshBuffers* held = copies->ownCloud;
+    const bool owed = held == nullptr && copies->owed.own >= 0;
     if (held == nullptr && !owed) return;
     AtomNode* parent = atom->parent;
     D3DCOLORVALUE from = parent->state.material.Diffuse;
@@ -168,8 +169,8 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
 
     // Copies not made yet would be fresh copies of the scene's meshes: their x ranges are
     // those of the meshes themselves.
-    const MeshBuffers* own = owed ? CloudEntry(atom->scene, atom->owedClouds.own) : held;
-    const MeshBuffers* parentSide = owed ? CloudEntry(atom->scene, atom->owedClouds.parentSide) : copies->parentCloud;
+    const MeshBuffers* own = owed ? CloudEntry(atom->scene, copies->owed.own) : held;
+    const MeshBuffers* parentSide = owed ? CloudEntry(atom->scene, copies->owed.parentSide) : copies->parentCloud;
     XSpan x = XRange(own);
     float d = 0.0f;
     if (parentSide) {
@@ -178,7 +179,7 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
         x.high = std::max(x.high, y.high - d);
         x.low = std::min(x.low, y.low - d);
     }
-    OwedClouds ramp = atom->owedClouds;
+    OwedClouds ramp = copies->owed;
     ramp.coloured = true;
     ramp.from = from;
     ramp.to = to;
@@ -186,7 +187,7 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
     ramp.high = x.high;
     ramp.shift = d;
     if (owed) {
-        atom->owedClouds = ramp;
+        copies->owed = ramp;
     } else {
         ApplyCloudRamp(atom, ramp);
     }

@@ -8,7 +8,7 @@
 #include "model/TreeWalk.h"
 #include "render/CloudColours.h"
 #include "render/SceneResources.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 #include "win32/WideText.h"
 
@@ -113,7 +113,6 @@ MeshBuffers* loadEntry(iobjectslibrary* library, const CComString& path, bool co
 void freeCopies(AtomNode* atom) {
     if (SceneResources* resources = ResourcesOf(atom->scene))
         if (AtomMeshSet* meshes = resources->atoms.find(atom)) meshes->dropClouds();
-    atom->owedClouds = OwedClouds{};
 }
 
 MeshBuffers* copyOf(const MeshBuffers* source, IDirect3DDevice8* device) {
@@ -190,20 +189,22 @@ void SelectCloudMeshes(AtomNode* atom) {
     record.cloudCross = cross;
     // Only noted: the copies are made when a cloud style first draws the atom. An empty
     // parent-side entry leaves the atom with its own cloud only.
-    atom->owedClouds.own = static_cast<std::int8_t>(choice.own);
-    if (CloudEntry(scene, choice.parentSide)) atom->owedClouds.parentSide = static_cast<std::int8_t>(choice.parentSide);
+    OwedClouds& owed = ResourcesOf(scene)->atoms.of(atom).owed;
+    owed.own = static_cast<std::int8_t>(choice.own);
+    if (CloudEntry(scene, choice.parentSide)) owed.parentSide = static_cast<std::int8_t>(choice.parentSide);
 }
 
 void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
-    if (atom == nullptr || atom->owedClouds.own < 0) return;
-    const OwedClouds owed = atom->owedClouds;
-    atom->owedClouds = OwedClouds{};
+    SceneResources* resources = atom ? ResourcesOf(atom->scene) : nullptr;
+    AtomMeshSet* copies = resources ? resources->atoms.find(atom) : nullptr;
+    if (copies == nullptr || copies->owed.own < 0) return;
+    const OwedClouds owed = copies->owed;
+    copies->owed = OwedClouds{};
     const MoleculeScene* scene = atom->scene;
     const MeshBuffers* own = CloudEntry(scene, owed.own);
     if (own == nullptr) return;
-    AtomMeshSet& copies = ResourcesOf(scene)->atoms.of(atom);
-    copies.ownCloud = copyOf(own, device);
-    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide)) copies.parentCloud = copyOf(parentSide, device);
+    copies->ownCloud = copyOf(own, device);
+    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide)) copies->parentCloud = copyOf(parentSide, device);
     if (owed.coloured) ApplyCloudRamp(atom, owed);
 }
 

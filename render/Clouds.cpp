@@ -7,7 +7,7 @@
 #include "render/CloudMeshes.h"
 #include "render/EffectPoints.h"
 #include "render/SceneResources.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "render/DragDraft.h"
 
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "render/SceneResources.h"

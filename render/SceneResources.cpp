@@ -32,7 +32,10 @@ void SceneResources::setViewStyle(MoleculeScene* scene, int style) { SetViewStyl
 
 void SceneResources::colourClouds(MoleculeScene* scene, AtomNode* atom) { ColourClouds(scene, atom); }
 
-void SceneResources::atomGone(std::uint64_t meshKey) { atoms.drop(meshKey); }
+void SceneResources::atomGone(std::uint64_t meshKey) {
+    atoms.drop(meshKey);
+    drawItems.clear();
+}
 
 SceneResources* ResourcesOf(const MoleculeScene* scene) {
     // Every SceneGraphics is a SceneResources: the drawing side has no other.

@@ -3,9 +3,11 @@
 // for each atom. The plug-in object owns it next to the scene, which outlives it not.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "model/SceneGraphics.h"
 #include "render/AtomMeshes.h"
+#include "render/DrawItem.h"
 
 class ifont;
 class MoleculeScene;
@@ -33,6 +35,9 @@ public:
     ifont* fonts[3] = {};                 // "Arial" 14, "Arial" 12, "Symbol" 22; owned
     ifont* currentFont = nullptr;
     AtomMeshes atoms;
+    // This frame's atoms far to near. It keeps its storage between frames so that a steady
+    // frame allocates nothing, and is emptied when an atom goes, so it never names one.
+    std::vector<DrawItem> drawItems;
 };
 
 // The resources the scene is drawn with; null for a scene that has none.

@@ -4,7 +4,7 @@
 #include "maths/CalQuaternion.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"

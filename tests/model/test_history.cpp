@@ -21,7 +21,7 @@
 #include "io/MoleculeFile.h"
 #include "io/MolfileExport.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/CommandInterface.h"

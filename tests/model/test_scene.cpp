@@ -32,7 +32,6 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
     EXPECT_NE(scene.transformStack, nullptr);
     EXPECT_EQ(scene.pivot, nullptr);
     EXPECT_EQ(scene.passNumber, 0);
-    EXPECT_TRUE(scene.drawItems.empty());
     EXPECT_EQ(scene.root, nullptr);
     EXPECT_EQ(scene.hovered, nullptr);
     EXPECT_EQ(scene.pointer, &tracker);

@@ -12,7 +12,7 @@
 #include "edit/AddAtom.h"
 #include "engine/Engine.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "render/RenderPass.h"

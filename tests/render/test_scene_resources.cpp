@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "render/SceneResources.h"
 #include "vireo/Vireo.h"
@@ -122,6 +122,7 @@ TEST(SceneResources, StartWithoutAHost) {
     EXPECT_EQ(resources.currentFont, nullptr);
     for (MeshBuffers* mesh : resources.cloudMeshes) EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(resources.atoms.size(), 0u);
+    EXPECT_TRUE(resources.drawItems.empty());
 }
 
 TEST_F(SceneWithHost, MakesTheOverlayBufferAndFontsAndReleasesThem) {
@@ -197,7 +198,9 @@ TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
         }
         // root: 41 to 44, child: 45 to 48, other: 49 to 52
         EXPECT_EQ(resources.atoms.size(), 3u);
+        resources.drawItems.push_back(DrawItem{{}, {}, other});
         delete other;
+        EXPECT_TRUE(resources.drawItems.empty()) << "no item names an atom that went";
         std::vector<int> released = renderer.released;
         std::sort(released.begin(), released.end());
         EXPECT_EQ(released, (std::vector<int>{49, 50, 51, 52}));

@@ -1,4 +1,4 @@
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 
 #include "vireo/Vireo.h"
 
