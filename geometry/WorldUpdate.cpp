@@ -1,12 +1,12 @@
 #include "geometry/WorldUpdate.h"
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 
 namespace {
 
-void updateBelow(ID3DXMatrixStack* stack, AtomNode* node) {
+void updateBelow(MatrixStack* stack, AtomNode* node) {
     const NodeState& state = node->state;
     CalQuaternion rotation = state.localRotation;
     if (const AtomNode* parent = node->parent) {
@@ -46,7 +46,7 @@ void updateWorld(MoleculeScene* scene, AtomNode* node) {
 
 void refreshWorld(MoleculeScene* scene) {
     if (!scene || !scene->transformStack) return;
-    ID3DXMatrixStack* stack = scene->transformStack;
+    MatrixStack* stack = scene->transformStack;
     stack->Push();
     stack->LoadIdentity();
     updateWorld(scene, scene->root);

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "maths/CalVector.h"
+#include "maths/MatrixStack.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
@@ -27,7 +28,7 @@ public:
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
 
-    ID3DXMatrixStack* transformStack = nullptr;
+    MatrixStack* transformStack = nullptr;  // owned
     AtomNode* pivot = nullptr;  // not owned
     std::int32_t passNumber = 0;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty

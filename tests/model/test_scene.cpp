@@ -63,7 +63,7 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
 
 TEST(MoleculeScene, TransformStackStartsAtIdentityAndIsUsable) {
     MoleculeScene scene(nullptr);
-    ID3DXMatrixStack* stack = scene.transformStack;
+    MatrixStack* stack = scene.transformStack;
     ASSERT_NE(stack, nullptr);
     EXPECT_TRUE(isIdentity(*stack->GetTop()));
     D3DXMATRIX shift;
