@@ -4,9 +4,9 @@
 #include <deque>
 #include <optional>
 
-#include "d3d8/d3d8.h"
 #include "edit/MoleculeSnapshot.h"
 
+class IDirect3DDevice8;
 class MoleculeScene;
 
 class EditHistory {
