@@ -7,13 +7,6 @@
 #include "ModelFixtures.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
-#include "vireo/Vireo.h"
-
-// This executable answers null for the host's renderer and objects library, ahead of the
-// host library's (the executable's definitions come first in symbol lookup): the model runs
-// with no host and no device.
-extern "C" irenderer* get_irenderer() { return nullptr; }
-extern "C" iobjectslibrary* get_iobjslib() { return nullptr; }
 
 namespace {
 
