@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -122,6 +123,18 @@ inline ::testing::AssertionResult matrixNear(const D3DMATRIX& a, const D3DMATRIX
                 return ::testing::AssertionFailure() << "element " << r + 1 << c + 1 << ": " << a.m[r][c]
                                                      << " vs " << b.m[r][c];
     return ::testing::AssertionSuccess();
+}
+
+// The farthest vertex of a sphere draw from its centre (positions are the first three floats).
+inline float radiusOf(const vireo::DeviceCall& call) {
+    const std::size_t stride = static_cast<std::size_t>(call.args.at(5));
+    float radius = 0.0f;
+    for (std::size_t at = 0; at + 12 <= call.vertices.size(); at += stride) {
+        float p[3];
+        std::memcpy(p, call.vertices.data() + at, sizeof p);
+        radius = std::max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    }
+    return radius;
 }
 
 // The 16 floats a SetTransform call logged after its state.
