@@ -115,8 +115,10 @@ void freeCopies(AtomNode* atom) {
         if (AtomMeshSet* meshes = resources->atoms.find(atom)) meshes->dropClouds();
 }
 
-MeshBuffers* copyOf(const MeshBuffers* source, IDirect3DDevice8* device) {
-    auto* copy = new MeshBuffers(CloudFormatA, CloudFormatB);
+// A spare of the same shape is filled as a new copy would be, without new host buffers.
+MeshBuffers* copyOf(AtomMeshes& atoms, const MeshBuffers* source, IDirect3DDevice8* device) {
+    MeshBuffers* copy = atoms.takeSpareCloud(source->capacity, source->indexCount);
+    if (copy == nullptr) copy = new MeshBuffers(CloudFormatA, CloudFormatB);
     CopyMesh(copy, source, device);
     return copy;
 }
@@ -203,8 +205,9 @@ void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
     const MoleculeScene* scene = atom->scene;
     const MeshBuffers* own = CloudEntry(scene, owed.own);
     if (own == nullptr) return;
-    copies->ownCloud = copyOf(own, device);
-    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide)) copies->parentCloud = copyOf(parentSide, device);
+    copies->ownCloud = copyOf(resources->atoms, own, device);
+    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide))
+        copies->parentCloud = copyOf(resources->atoms, parentSide, device);
     if (owed.coloured) ApplyCloudRamp(atom, owed);
 }
 

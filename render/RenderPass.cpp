@@ -177,9 +177,10 @@ void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
     FitCamera(scene);
 }
 
-void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
+namespace {
+
+void drawFrame(MoleculeScene* scene, SceneResources* resources, IDirect3DDevice8* device) {
     irenderer* renderer = get_irenderer();
-    SceneResources* resources = ResourcesOf(scene);
     if (renderer == nullptr || renderer->get_camera() == nullptr || scene->root == nullptr || device == nullptr ||
         resources == nullptr)
         return;
@@ -240,4 +241,15 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects)
         walkPreOrder(scene->root, DrawEffectArrows, scene);
     renderer->restore_state(D3DRS_NORMALIZENORMALS);
+}
+
+}  // namespace
+
+void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
+    SceneResources* resources = ResourcesOf(scene);
+    drawFrame(scene, resources, device);
+    // What the atoms that went left behind and this frame of a molecule did not take goes
+    // now. An empty molecule keeps them (they are one molecule's at most) for the one an
+    // undo or redo brings back: freeing and making them all again costs that step most.
+    if (resources && scene->root) resources->atoms.releaseSpares();
 }

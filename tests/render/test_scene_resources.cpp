@@ -9,6 +9,7 @@
 #include "model/AtomNode.h"
 #include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
+#include "render/RenderPass.h"
 #include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
@@ -163,6 +164,11 @@ TEST_F(SceneWithHost, OwnsTheCylinderAndTheCloudMeshes) {
     EXPECT_EQ(released, (std::vector<int>{40, 41, 42, 43, 44}));
 }
 
+static std::vector<int> sorted(std::vector<int> handles) {
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
 TEST(SceneResources, AnAtomsMeshesStartEmpty) {
     const AtomMeshSet meshes;
     EXPECT_EQ(meshes.sphere, nullptr);
@@ -175,8 +181,9 @@ TEST(SceneResources, AnAtomsMeshesStartEmpty) {
     EXPECT_EQ(meshes.wireLines.formatB, 0x102);
 }
 
-// Whichever way an atom goes (its own deletion, its parent's, the scene's end), its buffers
-// go back to the host then, not with the resources.
+// Whichever way an atom goes (its own deletion, its parent's, the scene's end), its wire-line
+// buffers go back to the host then, and its cloud copies at the end of the next frame of a
+// molecule, which may give them to the atoms it makes.
 TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
     SceneResources resources;  // buffer 40
     {
@@ -201,13 +208,15 @@ TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
         resources.drawItems.push_back(DrawItem{{}, {}, other});
         delete other;
         EXPECT_TRUE(resources.drawItems.empty()) << "no item names an atom that went";
-        std::vector<int> released = renderer.released;
-        std::sort(released.begin(), released.end());
-        EXPECT_EQ(released, (std::vector<int>{49, 50, 51, 52}));
+        EXPECT_EQ(sorted(renderer.released), (std::vector<int>{49, 50}));
         EXPECT_EQ(resources.atoms.size(), 2u);
+        EXPECT_EQ(resources.atoms.spareCount(), 1u);
+        RenderScene(&scene, nullptr);  // a frame of the molecule (nothing drawn here) takes no spare
+        EXPECT_EQ(sorted(renderer.released), (std::vector<int>{49, 50, 51, 52}));
+        EXPECT_EQ(resources.atoms.spareCount(), 0u);
     }
-    std::vector<int> released = renderer.released;
-    std::sort(released.begin(), released.end());
-    EXPECT_EQ(released, (std::vector<int>{41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52}));
     EXPECT_EQ(resources.atoms.size(), 0u);
+    EXPECT_EQ(resources.atoms.spareCount(), 2u);
+    resources.atoms.releaseSpares();
+    EXPECT_EQ(sorted(renderer.released), (std::vector<int>{41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52}));
 }
