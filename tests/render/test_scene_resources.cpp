@@ -9,6 +9,7 @@
 #include "model/AtomNode.h"
 #include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
+#include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
 #include "render/SceneResources.h"
 #include "vireo/Vireo.h"
@@ -219,4 +220,40 @@ TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
     EXPECT_EQ(resources.atoms.spareCount(), 2u);
     resources.atoms.releaseSpares();
     EXPECT_EQ(sorted(renderer.released), (std::vector<int>{41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52}));
+}
+
+// A copy the frame makes where an atom that went left one of the same shape asks the host
+// for no new buffers: it is that one, filled anew.
+TEST_F(SceneWithHost, ACopyOfAnAtomThatWentIsFilledForTheNextOne) {
+    SceneResources resources;  // buffer 40
+    MoleculeScene scene(nullptr);
+    scene.graphics = &resources;
+    resources.cloudMeshes[0] = new MeshBuffers(0x1C4, 0x152);
+    resources.cloudMeshes[0]->EnsureCapacity(nullptr, 20, 60);  // buffers 41 and 42
+    resources.cloudMeshes[1] = new MeshBuffers(0x1C4, 0x152);
+    resources.cloudMeshes[1]->EnsureCapacity(nullptr, 20, 90);  // buffers 43 and 44
+    auto owing = [&](int entry) {
+        auto* atom = new AtomNode;
+        atom->scene = &scene;
+        resources.atoms.of(atom).owed.own = static_cast<std::int8_t>(entry);
+        return atom;
+    };
+    AtomNode* gone = owing(0);
+    MakeOwedClouds(gone, nullptr);
+    const MeshBuffers* copy = resources.atoms.find(gone)->ownCloud;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(renderer.created.size(), 7u);  // and 45, 46
+    delete gone;
+
+    AtomNode* other = owing(1);  // as many vertices, other indices: a copy of its own
+    MakeOwedClouds(other, nullptr);
+    EXPECT_EQ(renderer.created.size(), 9u);
+    AtomNode* next = owing(0);
+    MakeOwedClouds(next, nullptr);
+    EXPECT_EQ(resources.atoms.find(next)->ownCloud, copy);
+    EXPECT_EQ(resources.atoms.find(next)->ownCloud->capacity, 20u);
+    EXPECT_EQ(renderer.created.size(), 9u) << "no new buffers for the same shape";
+    EXPECT_EQ(resources.atoms.spareCount(), 0u);
+    delete other;
+    delete next;
 }
