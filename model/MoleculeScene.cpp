@@ -5,7 +5,7 @@
 
 MoleculeScene::MoleculeScene(PointerTracker* tracker)
     : pointer(tracker), settings(tracker ? &tracker->settings : nullptr) {
-    transformStack = new MatrixStack;
+    D3DXCreateMatrixStack(0, &transformStack);
     D3DXMatrixIdentity(&lastSceneTransform);
     D3DXMatrixIdentity(&savedRotation);
     D3DXMatrixIdentity(&currentRotation);
@@ -14,5 +14,5 @@ MoleculeScene::MoleculeScene(PointerTracker* tracker)
 MoleculeScene::~MoleculeScene() {
     delete root;
     root = nullptr;
-    delete transformStack;
+    if (transformStack) transformStack->Release();
 }

@@ -6,7 +6,6 @@
 
 #include "d3d8/d3dx8math.h"
 #include "maths/CalVector.h"
-#include "maths/MatrixStack.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
@@ -28,7 +27,7 @@ public:
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
 
-    MatrixStack* transformStack = nullptr;  // owned
+    ID3DXMatrixStack* transformStack = nullptr;
     AtomNode* pivot = nullptr;  // not owned
     std::int32_t passNumber = 0;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty

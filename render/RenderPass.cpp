@@ -77,7 +77,7 @@ void storeSceneTransform(MoleculeScene* scene) {
 
 }  // namespace
 
-void CollectDrawItems(AtomNode* atom, MatrixStack* stack, std::vector<DrawItem>& items) {
+void CollectDrawItems(AtomNode* atom, ID3DXMatrixStack* stack, std::vector<DrawItem>& items) {
     stack->Push();
     const D3DXMATRIX local = localMatrix(atom);
     stack->MultMatrixLocal(&local);
@@ -184,7 +184,7 @@ void drawFrame(MoleculeScene* scene, SceneResources* resources, IDirect3DDevice8
     if (renderer == nullptr || renderer->get_camera() == nullptr || scene->root == nullptr || device == nullptr ||
         resources == nullptr)
         return;
-    MatrixStack* stack = scene->transformStack;
+    ID3DXMatrixStack* stack = scene->transformStack;
     std::vector<DrawItem>& items = resources->drawItems;
 
     stack->Push();

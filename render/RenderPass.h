@@ -7,7 +7,6 @@
 #include "render/DrawItem.h"
 
 class AtomNode;
-class MatrixStack;
 class MoleculeScene;
 
 // Draws nothing and touches no state without a camera, a root or the scene's resources.
@@ -15,7 +14,7 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device);
 
 // Appends one item per atom of the subtree, children before their parent. On entry the
 // stack top is the parent's world matrix (the scene transform for the root).
-void CollectDrawItems(AtomNode* atom, MatrixStack* stack, std::vector<DrawItem>& items);
+void CollectDrawItems(AtomNode* atom, ID3DXMatrixStack* stack, std::vector<DrawItem>& items);
 
 // Far to near from the point the view matrix gives; equal distances keep their order.
 void SortDrawItems(IDirect3DDevice8* device, std::vector<DrawItem>& items);

@@ -1,5 +1,5 @@
 // The utility library's maths: matrices, vectors and quaternions, plain values and
-// functions with no device behind them.
+// functions, and the matrix stack, with no device behind them.
 #pragma once
 #include "d3d8/d3d8types.h"
 
@@ -29,3 +29,19 @@ D3DXMATRIX* D3DXMatrixAffineTransformation(D3DXMATRIX* out, float scaling, const
 D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMATRIX* m);
 // (v, 1) × m, all four components kept.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
+
+class ID3DXMatrixStack {
+public:
+    virtual unsigned long Release() = 0;
+    virtual HRESULT Push() = 0;
+    virtual HRESULT Pop() = 0;
+    virtual HRESULT LoadIdentity() = 0;
+    virtual HRESULT LoadMatrix(const D3DXMATRIX* m) = 0;
+    // top = top × m
+    virtual HRESULT MultMatrix(const D3DXMATRIX* m) = 0;
+    // top = m × top
+    virtual HRESULT MultMatrixLocal(const D3DXMATRIX* m) = 0;
+    virtual D3DXMATRIX* GetTop() = 0;
+};
+
+HRESULT D3DXCreateMatrixStack(DWORD flags, ID3DXMatrixStack** stack);

@@ -342,7 +342,7 @@ TEST(LinkRebuild, StoresAndReportsWithTheFreshIndex) {
 
 TEST(WorldUpdate, EmptyTreeDoesNothingAndTheStackStaysBalanced) {
     Molecule m;
-    MatrixStack* stack = m.scene.transformStack;
+    ID3DXMatrixStack* stack = m.scene.transformStack;
     D3DXMATRIX marker;
     D3DXMatrixTranslation(&marker, 1.0f, 2.0f, 3.0f);
     stack->LoadMatrix(&marker);

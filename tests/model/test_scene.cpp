@@ -56,7 +56,7 @@ TEST(MoleculeScene, StartsEmptyWithItsInitialSettings) {
 
 TEST(MoleculeScene, TransformStackStartsAtIdentityAndIsUsable) {
     MoleculeScene scene(nullptr);
-    MatrixStack* stack = scene.transformStack;
+    ID3DXMatrixStack* stack = scene.transformStack;
     ASSERT_NE(stack, nullptr);
     EXPECT_TRUE(isIdentity(*stack->GetTop()));
     D3DXMATRIX shift;

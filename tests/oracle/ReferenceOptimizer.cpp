@@ -27,7 +27,7 @@ void scanSiblings(MoleculeScene* scene, AtomNode* node, AtomNode* first, int sta
 
 namespace {
 
-void updateBelow(MatrixStack* stack, AtomNode* node) {
+void updateBelow(ID3DXMatrixStack* stack, AtomNode* node) {
     const NodeState& state = node->state;
     CalQuaternion rotation = state.localRotation;
     if (const AtomNode* parent = node->parent) {
@@ -67,7 +67,7 @@ void updateWorld(MoleculeScene* scene, AtomNode* node) {
 
 void refreshWorld(MoleculeScene* scene) {
     if (!scene || !scene->transformStack) return;
-    MatrixStack* stack = scene->transformStack;
+    ID3DXMatrixStack* stack = scene->transformStack;
     stack->Push();
     stack->LoadIdentity();
     updateWorld(scene, scene->root);
