@@ -13,8 +13,8 @@
 class PluginObject;
 
 // Each takes the command's argument as the host sent it, lowered.
-void addHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device);
-void removeHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device);
+void addHydrogensCommand(PluginObject& plugin, const std::string& argument);
+void removeHydrogensCommand(PluginObject& plugin, const std::string& argument);
 void autoHydrogensCommand(PluginObject& plugin, const std::string& argument);
 void newLinkOrderCommand(PluginObject& plugin, const std::string& argument);
 void measureCommand(PluginObject& plugin, const std::string& argument);

@@ -52,8 +52,8 @@ private:
 
 // "undo" and "redo": nothing, and no event, when there is no step that way. A selection
 // the step clears is told with "noselected".
-void undoCommand(PluginObject& plugin, IDirect3DDevice8* device);
-void redoCommand(PluginObject& plugin, IDirect3DDevice8* device);
+void undoCommand(PluginObject& plugin);
+void redoCommand(PluginObject& plugin);
 
 // "gethistory": "onHistory" now, for a host whose own silent edits told it nothing.
 void historyCommand(PluginObject& plugin);
