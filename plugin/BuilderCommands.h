@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "d3d8/d3d8.h"
 #include "plugin/HistoryCommands.h"
 #include "plugin/HydrogenFill.h"
 

@@ -4,8 +4,6 @@
 
 #include <optional>
 
-#include "d3d8/d3d8.h"
-
 class PluginObject;
 
 // What a command is to the edit history, a column of the command table.

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
 class MoleculeScene;
 
