@@ -14,7 +14,7 @@
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "render/CloudMeshes.h"
-#include "render/SceneResources.h"
+#include "render/DrawingSide.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int Carbon = 5;
 
 struct Editor {
     PointerTracker tracker;
-    SceneResources resources;  // outlives the scene
+    DrawingSide resources;  // outlives the scene
     MoleculeScene scene{&tracker};
     EditHistory history;
 };

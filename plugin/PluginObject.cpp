@@ -12,7 +12,7 @@
 #include "plugin/ProcessLock.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
-#include "render/SceneResources.h"
+#include "render/DrawingSide.h"
 #include "render/UnitCylinder.h"
 
 namespace {
@@ -172,7 +172,7 @@ void PluginObject::createScene() {
     irenderer* renderer = get_irenderer();
     IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
     ProcessLockGuard lock;
-    resources = new SceneResources;
+    resources = new DrawingSide;
     scene = new MoleculeScene(&tracker);
     sceneSerial = ++lastSceneSerial;
     resources->unitCylinder = CreateUnitCylinder(device);

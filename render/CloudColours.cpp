@@ -7,7 +7,7 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
-#include "render/CloudMeshes.h"
+#include "render/CloudVertex.h"
 #include "render/SceneResources.h"
 #include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"

@@ -136,11 +136,6 @@ CloudChoice ChooseCloudMeshes(int ownBlock, int parentBlock, int crossClouds) {
     return crossClouds != 0 ? kCrossed[ownBlock][parentBlock] : kCombined[ownBlock][parentBlock];
 }
 
-MeshBuffers* CloudEntry(const MoleculeScene* scene, int index) {
-    const SceneResources* resources = ResourcesOf(scene);
-    return resources && index >= 0 && index < kEntries ? resources->cloudMeshes[index] : nullptr;
-}
-
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base) {
     SceneResources* resources = ResourcesOf(scene);
     if (resources == nullptr || base == nullptr) return;

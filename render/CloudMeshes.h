@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "d3d8/d3d8.h"
+#include "render/CloudVertex.h"
 
 class AtomNode;
 class MoleculeScene;
@@ -17,17 +18,6 @@ struct CloudChoice {
     int parentSide = -1;
 };
 
-// A cloud vertex in buffer B, format 0x152.
-struct CloudVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    std::uint32_t diffuse;  // ARGB
-    float u, v;
-};
-static_assert(sizeof(CloudVertex) == 36);
-inline constexpr int CloudFormatA = 0x1C4;
-inline constexpr int CloudFormatB = 0x152;
-
 // Loads the nine scene meshes from the folder base (16-bit text, ending with a separator)
 // into the scene's resources. An entry whose file is missing or holds no vertices stays
 // empty; nothing is reported.
@@ -37,10 +27,6 @@ void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base);
 // setting, and drops those it holds or is owed for another choice. Nothing for an atom
 // without a parent or without a scene.
 void SelectCloudMeshes(AtomNode* atom);
-
-// The scene's cloud mesh of that entry; null for an empty entry, an entry out of range or
-// a scene without resources.
-MeshBuffers* CloudEntry(const MoleculeScene* scene, int index);
 
 // Makes the copies SelectCloudMeshes noted for the atom, in the colours given to them since.
 // Nothing when none are owed.

@@ -1,9 +1,9 @@
 #include "render/SceneResources.h"
 
+#include <iterator>
+
 #include "model/MoleculeScene.h"
-#include "render/CloudColours.h"
-#include "render/CloudMeshes.h"
-#include "render/ViewStyle.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 SceneResources::SceneResources() {
@@ -26,12 +26,6 @@ SceneResources::~SceneResources() {
     for (MeshBuffers* mesh : cloudMeshes) delete mesh;
 }
 
-void SceneResources::selectClouds(AtomNode* atom) { SelectCloudMeshes(atom); }
-
-void SceneResources::setViewStyle(MoleculeScene* scene, int style) { SetViewStyle(scene, style); }
-
-void SceneResources::colourClouds(MoleculeScene* scene, AtomNode* atom) { ColourClouds(scene, atom); }
-
 void SceneResources::atomGone(std::uint64_t meshKey) {
     atoms.drop(meshKey);
     drawItems.clear();
@@ -40,4 +34,10 @@ void SceneResources::atomGone(std::uint64_t meshKey) {
 SceneResources* ResourcesOf(const MoleculeScene* scene) {
     // Every SceneGraphics is a SceneResources: the drawing side has no other.
     return scene ? static_cast<SceneResources*>(scene->graphics) : nullptr;
+}
+
+MeshBuffers* CloudEntry(const MoleculeScene* scene, int index) {
+    const SceneResources* resources = ResourcesOf(scene);
+    return resources && index >= 0 && index < int(std::size(resources->cloudMeshes)) ? resources->cloudMeshes[index]
+                                                                                     : nullptr;
 }

@@ -13,18 +13,18 @@ class ifont;
 class MoleculeScene;
 struct MeshBuffers;
 
-class SceneResources final : public SceneGraphics {
+// What the model asks of it (SceneGraphics) is answered by DrawingSide, which is made as
+// one of these: the cloud and view-style code it calls finds the resources through
+// ResourcesOf.
+class SceneResources : public SceneGraphics {
 public:
     // Works without a host renderer or objects library: the overlay buffer is then -1 and
     // the fonts are null.
     SceneResources();
     SceneResources(const SceneResources&) = delete;
     SceneResources& operator=(const SceneResources&) = delete;
-    ~SceneResources();
+    virtual ~SceneResources();
 
-    void selectClouds(AtomNode* atom) override;
-    void setViewStyle(MoleculeScene* scene, int style) override;
-    void colourClouds(MoleculeScene* scene, AtomNode* atom) override;
     void atomGone(std::uint64_t meshKey) override;
     int overlayBuffer() const override { return overlay; }
 
@@ -42,3 +42,7 @@ public:
 
 // The resources the scene is drawn with; null for a scene that has none.
 SceneResources* ResourcesOf(const MoleculeScene* scene);
+
+// The scene's cloud mesh of that entry; null for an empty entry, an entry out of range or
+// a scene without resources.
+MeshBuffers* CloudEntry(const MoleculeScene* scene, int index);

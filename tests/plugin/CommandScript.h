@@ -32,6 +32,7 @@
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
+#include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
 namespace commandscript {

@@ -17,7 +17,7 @@
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "render/RenderPass.h"
-#include "render/SceneResources.h"
+#include "render/DrawingSide.h"
 #include "render/UnitCylinder.h"
 
 namespace element {
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         engine().reset();
         engine().setDevice(&device);
-        resources = new SceneResources;
+        resources = new DrawingSide;
         scene = new MoleculeScene(&tracker);
         scene->graphics = resources;
         resources->unitCylinder = CreateUnitCylinder(&device);

@@ -11,7 +11,7 @@
 #include "model/MoleculeScene.h"
 #include "render/CloudMeshes.h"
 #include "render/RenderPass.h"
-#include "render/SceneResources.h"
+#include "render/DrawingSide.h"
 #include "vireo/Vireo.h"
 
 // This executable supplies its own get_irenderer and get_iobjslib. They take precedence over
@@ -116,7 +116,7 @@ protected:
 }  // namespace
 
 TEST(SceneResources, StartWithoutAHost) {
-    SceneResources resources;
+    DrawingSide resources;
     EXPECT_EQ(resources.overlay, -1);  // no renderer
     EXPECT_EQ(resources.unitCylinder, nullptr);
     EXPECT_EQ(resources.draftCylinder, nullptr);
@@ -129,7 +129,7 @@ TEST(SceneResources, StartWithoutAHost) {
 
 TEST_F(SceneWithHost, MakesTheOverlayBufferAndFontsAndReleasesThem) {
     {
-        SceneResources scene;
+        DrawingSide scene;
         ASSERT_EQ(renderer.created.size(), 1u);
         EXPECT_EQ(renderer.created[0].vertexCount, 8u);
         EXPECT_EQ(renderer.created[0].fvf, 0x104u);
@@ -148,7 +148,7 @@ TEST_F(SceneWithHost, MakesTheOverlayBufferAndFontsAndReleasesThem) {
 
 TEST_F(SceneWithHost, OwnsTheCylinderAndTheCloudMeshes) {
     {
-        SceneResources resources;
+        DrawingSide resources;
         MoleculeScene scene(nullptr);
         scene.graphics = &resources;
         scene.root = new AtomNode;
@@ -186,7 +186,7 @@ TEST(SceneResources, AnAtomsMeshesStartEmpty) {
 // buffers go back to the host then, and its cloud copies at the end of the next frame of a
 // molecule, which may give them to the atoms it makes.
 TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
-    SceneResources resources;  // buffer 40
+    DrawingSide resources;  // buffer 40
     {
         MoleculeScene scene(nullptr);
         scene.graphics = &resources;
@@ -225,7 +225,7 @@ TEST_F(SceneWithHost, AnAtomsMeshesGoWithTheAtom) {
 // A copy the frame makes where an atom that went left one of the same shape asks the host
 // for no new buffers: it is that one, filled anew.
 TEST_F(SceneWithHost, ACopyOfAnAtomThatWentIsFilledForTheNextOne) {
-    SceneResources resources;  // buffer 40
+    DrawingSide resources;  // buffer 40
     MoleculeScene scene(nullptr);
     scene.graphics = &resources;
     resources.cloudMeshes[0] = new MeshBuffers(0x1C4, 0x152);
