@@ -123,9 +123,9 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     std::vector<AtomNode*> atoms = atomsOf(scene);
     if (atoms.empty()) {
         if (random() % 4 == 0) {
-            buildRing(scene, nullptr, 3 + int(random() % 4), nullptr);
+            buildRing(scene, nullptr, 3 + int(random() % 4));
         } else {
-            addAtom(scene, nullptr, 5, nullptr, false);
+            addAtom(scene, nullptr, 5, false);
         }
         return;
     }
@@ -135,11 +135,11 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     const bool full = static_cast<int>(atoms.size()) >= maxAtoms;
     const int kind = int(random() % 100);
     if (kind < 60 && !full) {
-        addAtom(scene, target, Elements[random() % std::size(Elements)], nullptr, false);
+        addAtom(scene, target, Elements[random() % std::size(Elements)], false);
     } else if (kind < 68 && !full) {
-        buildRing(scene, target, 3 + int(random() % 4), nullptr);
+        buildRing(scene, target, 3 + int(random() % 4));
     } else if (kind < 74) {
-        setLinkOrder(scene, target, 1 + int(random() % 3), nullptr);
+        setLinkOrder(scene, target, 1 + int(random() % 3));
     } else if (kind < 79) {
         stepCharge(target, 1 + int(random() % 2));
     } else if (kind < 86) {
@@ -160,9 +160,9 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
             optimizeStructure(scene, false);
         }
     } else if (kind < 94 || full) {
-        if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target, nullptr);
+        if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target);
     } else {
-        addAtom(scene, target, 0, nullptr, false);
+        addAtom(scene, target, 0, false);
     }
 }
 
@@ -172,9 +172,9 @@ void growAtRandom(MoleculeScene* scene, std::mt19937_64& random, int atoms) {
         const std::vector<AtomNode*> present = atomsOf(scene);
         AtomNode* target = present[random() % present.size()];
         if (random() % 16 == 0) {
-            buildRing(scene, target, 3 + int(random() % 4), nullptr);
+            buildRing(scene, target, 3 + int(random() % 4));
         } else {
-            addAtom(scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
+            addAtom(scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], false);
         }
     }
 }
@@ -207,7 +207,7 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
         MoleculeScene scene(&tracker);
         // Grown without comparing.
         current = nullptr;
-        addAtom(&scene, nullptr, 5, nullptr, false);
+        addAtom(&scene, nullptr, 5, false);
         growAtRandom(&scene, random, atoms);
         current = &result;
         for (int e = 0; e < edits; ++e) {
@@ -227,7 +227,7 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
         PointerTracker tracker;
         MoleculeScene scene(&tracker);
         current = nullptr;
-        AtomNode* last = addAtom(&scene, nullptr, 5, nullptr, false);
+        AtomNode* last = addAtom(&scene, nullptr, 5, false);
         if (chain) {
             // A carbon chain a third as long, then its hydrogens: deep subtrees, whose turned
             // copies stray farthest from a rigid motion. Laid out as a load is, with one pass
@@ -235,10 +235,10 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             scene.loading = 1;
             std::vector<AtomNode*> carbons{last};
             for (int i = 1; i < atoms / 3 && last; ++i)
-                carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
+                carbons.push_back(last = addAtom(&scene, last, 5, false));
             for (AtomNode* carbon : carbons)
                 while (carbon && static_cast<int>(atomsOf(&scene).size()) < atoms &&
-                       addAtom(&scene, carbon, 0, nullptr, false)) {
+                       addAtom(&scene, carbon, 0, false)) {
                 }
             scene.loading = 0;
             refreshWorld(&scene);
