@@ -10,7 +10,7 @@ class MoleculeScene;
 void deleteAtom(MoleculeScene* scene, AtomNode* node);
 
 // Takes child out of parent's children (the others keep their order) and destroys its
-// subtree with its meshes; a proton frees its parent's lone pair. Nothing happens when
+// subtree; a proton frees its parent's lone pair. Nothing happens when
 // child is not one of parent's children.
 void removeSubtree(AtomNode* parent, AtomNode* child);
 
