@@ -180,6 +180,6 @@ void optimizeStructure(MoleculeScene* scene, bool forgetFixed) {
     passUnderWay = true;
     optimizeNode(scene, scene->root, best);
     passUnderWay = false;
-    frame.clear();
+    frame.forget();
     refreshWorld(scene);
 }

@@ -45,7 +45,7 @@ bool ScanFrame::skipUnreachable(bool allowed) {
     return skippingAllowed;
 }
 
-void ScanFrame::clear() {
+void ScanFrame::forget() {
     scene_ = nullptr;
     nodes_.clear();
     parent_.clear();
@@ -61,7 +61,7 @@ void ScanFrame::clear() {
     position_.clear();
 }
 
-int ScanFrame::indexOf(const AtomNode* node) const {
+int ScanFrame::rowOf(const AtomNode* node) const {
     const auto found = index_.find(node);
     return found == index_.end() ? -1 : found->second;
 }
@@ -86,7 +86,7 @@ void ScanFrame::computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, 
 }
 
 void ScanFrame::build(MoleculeScene* scene) {
-    clear();
+    forget();
     if (!scene || !scene->root) return;
     scene_ = scene;
     moving_ = scene->transformStack != nullptr;
@@ -175,8 +175,8 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
                            CalQuaternion* rotations, float floor) {
     settle();
     boundFor_ = -1;
-    const int t = indexOf(atom);
-    const int a = indexOf(anchor);
+    const int t = rowOf(atom);
+    const int a = rowOf(anchor);
     if (t < 0 || a < 0) return;
     const int size = end_[t] - t;
     stepTop_.resize(size);

@@ -27,7 +27,7 @@ public:
     // Lays out the scene's molecule and computes its positions as a world refresh would.
     void build(MoleculeScene* scene);
     bool holds(const MoleculeScene* scene) const { return scene_ == scene && !nodes_.empty(); }
-    void clear();
+    void forget();
 
     // Turns atom `steps` times with rotateAboutLink(atom, angle, false), as a scan does, and
     // writes into scores[k] the spreadScore(anchor) that a world refresh after the k-th turn
@@ -50,7 +50,7 @@ private:
     // Steps scored in one sweep over the pairs: one lane each.
     static constexpr int Lanes = 8;
 
-    int indexOf(const AtomNode* node) const;
+    int rowOf(const AtomNode* node) const;
     void computeLocal(int i);
     void computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, CalVector& position) const;
     // One row of a sweep: the row's atom in every lane, and where the turned columns lie.
