@@ -225,7 +225,10 @@ TEST(SmilesReader, LinkOrdersAtRingBondDigitsInEveryPosition) {
 std::string planText(const StructurePlan& plan) {
     auto list = [](const std::vector<int>& values) {
         std::string out;
-        for (int v : values) out += (out.empty() ? "" : ",") + std::to_string(v);
+        for (int v : values) {
+            if (!out.empty()) out += ',';
+            out += std::to_string(v);
+        }
         return out;
     };
     std::string text;
@@ -237,9 +240,10 @@ std::string planText(const StructurePlan& plan) {
     text += "  steps";
     for (const PlanStep& step : plan.steps) {
         if (step.kind == PlanStep::Kind::Ring)
-            text += " R" + std::to_string(step.ring);
+            text.append(" R").append(std::to_string(step.ring));
         else
-            text += " " + std::to_string(step.atom) + "<" + std::to_string(step.parent) + ":" + std::to_string(step.order);
+            text.append(" ").append(std::to_string(step.atom)).append("<").append(std::to_string(step.parent))
+                .append(":").append(std::to_string(step.order));
     }
     return text + "\n";
 }
