@@ -410,6 +410,58 @@ private slots:
         QCOMPARE(view()->zoom(), 1.0f);
     }
 
+    // The frame after a drag's release is the settled picture: drawing the view again once
+    // everything has been placed changes no pixel. Most drags end with their last move drawn,
+    // as when the pointer is let go after the frames caught up with it; two are let go at once.
+    void dragReleaseRestsOnTheSettledPicture() {
+        QVERIFY(window_->fromSmiles(QStringLiteral("CC(=O)Nc1ccc(O)cc1")));
+        window_->action("actionFit")->trigger();
+        view()->command("drawnames");
+        view()->command("drawlength");
+        struct Case {
+            const char* mode;
+            const char* autofit;
+            bool fromAtom;  // the press lands on an atom (a link turn in bondrtn)
+            bool lastMoveDrawn;
+        };
+        const Case cases[] = {{"rtnmode", "0", false, true}, {"rtnmode", "1", false, true},
+                              {"rtnmode", "1", true, true},  {"trnmode", "0", false, true},
+                              {"sclmode", "1", false, true}, {"bondrtn", "0", true, true},
+                              {"rtnmode", "1", false, false}, {"bondrtn", "1", true, false}};
+        for (const Case& c : cases) {
+            const QString label = QStringLiteral("%1 autofit %2 from %3%4")
+                                      .arg(c.mode, c.autofit, c.fromAtom ? "an atom" : "nothing",
+                                           c.lastMoveDrawn ? "" : ", last move not drawn");
+            view()->command(c.mode);
+            view()->command("autofit", c.autofit);
+            const std::optional<QPoint> atom = view()->atomPosition(3);
+            QVERIFY2(atom.has_value(), qPrintable(label));
+            const QPoint start = c.fromAtom ? *atom : QPoint(20, 20);
+            QTest::mouseMove(view(), start);
+            const QImage still = view()->picture();
+            QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, start);
+            QPoint at = start;
+            QImage draft;
+            for (int i = 1; i <= 6; ++i) {
+                at = start + QPoint(9 * i, 4 * i);
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), view()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view(), &move);
+                if (i == 6 && !c.lastMoveDrawn) break;
+                const std::uint64_t drawn = view()->framesDrawn();
+                QTRY_VERIFY(view()->framesDrawn() > drawn);
+                if (i == 5) draft = view()->picture();
+            }
+            QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, at);
+            const QImage rest = view()->picture();
+            view()->command("gethistory");  // a command: the next picture is drawn twice
+            const QImage settled = view()->picture();
+            QVERIFY2(rest == settled, qPrintable(label + ": " + QString::number(differingPixels(rest, settled))));
+            QVERIFY2(differingPixels(draft, rest) > 0, qPrintable(label + ": the rest frame is a draft"));
+            QVERIFY2(differingPixels(still, rest) > 200, qPrintable(label + ": the drag changed nothing"));
+        }
+    }
+
     void newAndQuitAskBeforeThrowingChangesAway() {
         clickEmpty();
         QTRY_COMPARE(window_->atomCount(), 1);
