@@ -538,6 +538,33 @@ private slots:
         QVERIFY(window_->grab().toImage().save(QStringLiteral(ORVEX_PICTURES "/window-salt.png")));
     }
 
+    // Every tool button shows its icon: its picture changes when the icon is taken away, and
+    // no two buttons look alike.
+    void toolButtonsShowTheirIcons() {
+        QVERIFY(window_->grab().save(QStringLiteral(ORVEX_PICTURES "/window-at-start.png")));
+        QList<QImage> seen;
+        for (QToolBar* bar : window_->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+                if (a->isSeparator() || button == nullptr) continue;
+                const QImage shown = button->grab().toImage();
+                const QIcon icon = a->icon();
+                a->setIcon(QIcon());
+                button->setText(QString());
+                const QImage bare = button->grab().toImage();
+                a->setIcon(icon);
+                QVERIFY2(differingPixels(shown, bare) > 20, qPrintable(a->objectName() + " shows no icon"));
+                for (const QImage& other : seen)
+                    QVERIFY2(differingPixels(shown, other) > 0, qPrintable(a->objectName() + " looks like another button"));
+                seen << shown;
+            }
+        }
+        QAction* undo = window_->action("actionUndo");
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(undo->icon().pixmap(QSize(24, 24), QIcon::Normal).toImage() !=
+                undo->icon().pixmap(QSize(24, 24), QIcon::Disabled).toImage());
+    }
+
     // A delete-mode click by mistake, put right through Edit > Undo; undoing back to the
     // saved state clears the modified mark, and the actions follow the history's ends.
     void undoPutsAMistakeRight() {
