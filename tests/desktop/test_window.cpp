@@ -538,6 +538,28 @@ private slots:
         QVERIFY(window_->grab().toImage().save(QStringLiteral(ORVEX_PICTURES "/window-salt.png")));
     }
 
+    // A window that starts reads the hydrogens setting and writes nothing; a change is kept.
+    void startingReadsTheSettingsWithoutWritingThem() {
+        answers_->unsaved.assign(4, DialogAnswerer::Unsaved::Discard);
+        for (const bool remembered : {false, true}) {
+            window_.reset();
+            QSettings().setValue(QStringLiteral("autoHydrogens"), remembered);
+            QSettings().sync();
+            const QString file = QSettings().fileName();
+            const QByteArray before = readAll(file);
+            window_ = std::make_unique<MainWindow>(answers_.get());
+            QCOMPARE(window_->action("autoHydrogens")->isChecked(), remembered);
+            QCOMPARE(readAll(file), before);
+            window_->action("autoHydrogens")->trigger();
+            QCOMPARE(QSettings().value(QStringLiteral("autoHydrogens")).toBool(), !remembered);
+        }
+        window_.reset();
+        QSettings().remove(QStringLiteral("autoHydrogens"));
+        window_ = std::make_unique<MainWindow>(answers_.get());
+        QVERIFY(window_->action("autoHydrogens")->isChecked());  // on at first
+        QVERIFY(!QSettings().contains(QStringLiteral("autoHydrogens")));
+    }
+
     // Every tool button shows its icon: its picture changes when the icon is taken away, and
     // no two buttons look alike.
     void toolButtonsShowTheirIcons() {
