@@ -1,6 +1,7 @@
 // The edit history on alkanes of 20 to 200 atoms: what one snapshot of the molecule costs
 // to take and to keep (bytes per step), and one "undo" of a step, the whole molecule
-// rebuilt from its snapshot, spheres included, and with the cloud meshes loaded.
+// rebuilt from its snapshot, also with the cloud meshes loaded. The meshes of the atoms
+// that come back are the next frame's work, not the undo's.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
 #include "render/CloudMeshes.h"
+#include "render/DrawingSide.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ constexpr int Carbon = 5;
 struct Editor {
     vireo::NullDevice device;
     PointerTracker tracker;
-    MoleculeScene scene{&device, &tracker};
+    DrawingSide resources;  // outlives the scene
+    MoleculeScene scene{&tracker};
     EditHistory history;
 };
 
@@ -31,6 +34,7 @@ struct Editor {
 // With clouds, every link gets its cloud copies from the host's buffers, as in a cloud view.
 std::unique_ptr<Editor> alkane(int atoms, bool clouds = false) {
     auto e = std::make_unique<Editor>();
+    e->scene.graphics = &e->resources;
     if (clouds) LoadCloudMeshes(&e->scene, ORVEX_CLOUDS_DIR);
     std::vector<AtomNode*> carbons{addAtom(&e->scene, nullptr, Carbon, &e->device, false)};
     const int wanted = atoms / 3;

@@ -40,7 +40,7 @@ std::string branched(int carbons) {
 
 void run(benchmark::State& state, const std::string& smiles) {
     PointerTracker tracker;
-    MoleculeScene scene{nullptr, &tracker};
+    MoleculeScene scene{&tracker};
     std::string text;
     for (auto _ : state) {
         if (!importSmiles(&scene, smiles) || !molfileText(&scene, "b", text)) {
@@ -69,7 +69,7 @@ void NciSet(benchmark::State& state) {
         return;
     }
     PointerTracker tracker;
-    MoleculeScene scene{nullptr, &tracker};
+    MoleculeScene scene{&tracker};
     std::size_t built = 0;
     for (auto _ : state) {
         built = 0;

@@ -26,7 +26,7 @@ enum class Shape { Chain, Branched };
 
 struct Molecule {
     PointerTracker tracker;
-    MoleculeScene scene{nullptr, &tracker};
+    MoleculeScene scene{&tracker};
     AtomNode* open = nullptr;  // the carbon that takes the next hydrogen
     int atoms = 0;
 };
@@ -102,7 +102,7 @@ void loadXml(benchmark::State& state, bool reference) {
     const int carbons = (static_cast<int>(state.range(0)) - 2) / 3;
     const std::string text = alkaneXml(carbons);
     PointerTracker tracker;
-    MoleculeScene scene(nullptr, &tracker);
+    MoleculeScene scene(&tracker);
     const Choice choice(reference);
     for (auto _ : state) readMoleculeXml(&scene, text.c_str());
     state.counters["atoms"] = 3 * carbons + 2;

@@ -115,7 +115,6 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     }
 
     AtomNode* node = createNode(scene, parent, record, state);
-    if (scene->graphics) scene->graphics->makeSphere(device, node);
     if (!parent) notifyHost(scene, "onRootAdded", "i", element);
 
     elementValenceOptions(element, node->valenceOptions);
@@ -132,10 +131,10 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
         optimizeStructure(scene, false);
     }
 
-    // The wire-line buffers come with the node and grow on first use; the cloud copies are
-    // chosen now and made, in the colour they were loaded with, when a cloud style first
-    // draws the atom.
-    if (scene->graphics) scene->graphics->selectClouds(node, device);
+    // The sphere and wire lines are made by the frame that first draws the atom; the cloud
+    // copies are chosen now and made, in the colour they were loaded with, when a cloud
+    // style first draws the atom.
+    if (scene->graphics) scene->graphics->selectClouds(node);
     if (parent) {
         renumber(scene);
         notifyHost(scene, "onAtomAdded", "ii", parent->state.index, element);

@@ -1,9 +1,8 @@
 // Growing the molecule one atom at a time.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 struct AtomRecord;
 struct NodeState;
@@ -13,12 +12,11 @@ struct NodeState;
 // wire frame) only an empty molecule grows. A negative element adds nothing.
 void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device);
 
-// The core addition: the valence check on the parent, the new atom with its sphere, its
+// The core addition: the valence check on the parent, the new atom with its cloud choice, its
 // placement, the world refresh and the optimiser, the events. Returns the new atom, or null
 // when nothing was added ("onWarning" 0 when the valence rules refuse). ringFlag marks an
 // addition made by the ring builder.
 AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag);
-
 
 // addAtom on a target as a click makes it: with the settings' order for new links (the
 // whole addition refused with "onWarning" 0 when that order does not fit) and, with

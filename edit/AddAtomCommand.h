@@ -2,8 +2,7 @@
 // target -1, as the add-mode click on empty space does it.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // Runs in add mode and, if the wire frame is shown, in balls and sticks; both are restored

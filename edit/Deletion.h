@@ -1,9 +1,8 @@
 // Removing atoms: an atom goes with everything below it, a ring atom with its whole ring.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // Removes the node's subtree (for a ring atom, the subtree of its ring's Start), recounts

@@ -36,22 +36,21 @@ bool EditHistory::pushIfChanged(MoleculeSnapshot before, const MoleculeSnapshot&
     return true;
 }
 
-bool EditHistory::step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSnapshot>& to, MoleculeScene& scene,
-                       IDirect3DDevice8* device) {
+bool EditHistory::step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSnapshot>& to, MoleculeScene& scene) {
     // The open drag ends here, its turn with it: a pointer still down turns nothing more,
     // or its release would be a second step of the same gesture.
     endDrag(scene);
     scene.pivot = nullptr;
     if (from.empty()) return false;
     to.push_back(MoleculeSnapshot::take(scene));
-    from.back().restore(scene, device);
+    from.back().restore(scene);
     from.pop_back();
     return true;
 }
 
-bool EditHistory::undo(MoleculeScene& scene, IDirect3DDevice8* device) { return step(undo_, redo_, scene, device); }
+bool EditHistory::undo(MoleculeScene& scene, IDirect3DDevice8*) { return step(undo_, redo_, scene); }
 
-bool EditHistory::redo(MoleculeScene& scene, IDirect3DDevice8* device) { return step(redo_, undo_, scene, device); }
+bool EditHistory::redo(MoleculeScene& scene, IDirect3DDevice8*) { return step(redo_, undo_, scene); }
 
 std::size_t EditHistory::bytes() const {
     std::size_t total = 0;

@@ -4,9 +4,9 @@
 #include <deque>
 #include <optional>
 
-#include "d3d8/d3d8.h"
 #include "edit/MoleculeSnapshot.h"
 
+class IDirect3DDevice8;
 class MoleculeScene;
 
 class EditHistory {
@@ -36,8 +36,7 @@ public:
 
 private:
     bool pushIfChanged(MoleculeSnapshot before, const MoleculeSnapshot& after);
-    bool step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSnapshot>& to, MoleculeScene& scene,
-              IDirect3DDevice8* device);
+    bool step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSnapshot>& to, MoleculeScene& scene);
 
     std::deque<MoleculeSnapshot> undo_;
     std::deque<MoleculeSnapshot> redo_;

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "d3d8/d3d8.h"
 #include "model/SceneModes.h"
 
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // The node under the pointer as this frame's hover left it: the last node in pre-order

@@ -13,7 +13,6 @@
 #include "model/Elements.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
-#include "model/SceneGraphics.h"
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 
@@ -62,7 +61,7 @@ void takeLook(AtomNode* atom, const NodeState& look) {
     atom->state.material.Emissive = PlainTint;
 }
 
-void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* device) {
+void applyTemplate(AtomNode* atom, const ElementTemplate& t) {
     AtomRecord& record = atom->record;
     record.element = t.record.element;
     record.minLonePairs = t.record.minLonePairs;
@@ -80,15 +79,11 @@ void applyTemplate(AtomNode* atom, const ElementTemplate& t, IDirect3DDevice8* d
     // Options of the old element would go on deciding the capacity.
     atom->valenceOptions.clear();
     elementValenceOptions(record.element, atom->valenceOptions);
+    // The next frame draws the spheres at the new size.
     takeLook(atom, t.state);
-    SceneGraphics* graphics = atom->scene ? atom->scene->graphics : nullptr;
-    if (graphics) graphics->makeSphere(device, atom);
     if (atom->state.ringRole == RingRole::Start) {
-        if (AtomNode* closure = ringClosure(atom)) {
-            takeLook(closure, t.state);
-            // The Closure stands at the Start's place: its sphere must not outgrow the atom's.
-            if (graphics) graphics->makeSphere(device, closure);
-        }
+        // The Closure stands at the Start's place: its sphere must not outgrow the atom's.
+        if (AtomNode* closure = ringClosure(atom)) takeLook(closure, t.state);
     }
 }
 
@@ -124,7 +119,7 @@ void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device,
         }
         atom->state.atomFlags = NodeFlag::Initial;
         atom->state.material.Emissive = PlainTint;
-        if (fits(atom, t)) applyTemplate(atom, t, device);
+        if (fits(atom, t)) applyTemplate(atom, t);
         if (explicitNode) break;
     }
 

@@ -1,9 +1,8 @@
 // Turning selected atoms into carbon, nitrogen or one of the two oxygens.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // "uselect": element must be 5, 6, 7 or 43, anything else does nothing. Without

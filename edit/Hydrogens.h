@@ -3,9 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 bool isPlainHydrogen(const AtomNode* node);

@@ -1,9 +1,8 @@
 // Changing the order of the link between an atom and its parent.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // The validated change: both ends must have room for it ("onWarning" 0 and nothing
@@ -11,7 +10,6 @@ class MoleculeScene;
 // recounts both ends' lone pairs, lays the neighbourhood out again, optimises and
 // refreshes the world. Order 4 counts as a single link. The root has no link: nothing.
 void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device);
-
 
 // "changelink": the link of the atom with that index, in select mode, with every highlight
 // cleared before and after.

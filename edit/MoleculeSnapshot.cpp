@@ -1,13 +1,10 @@
 #include "edit/MoleculeSnapshot.h"
 
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
-#include "d3d8/d3dx8.h"
 #include "edit/AddAtom.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeState.h"
 #include "model/SceneGraphics.h"
@@ -58,106 +55,6 @@ void walkSlots(AtomNode* root, Visit&& visit) {
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(*it);
     }
 }
-
-// The spheres of the molecule that goes, by radius: the one that comes back is mostly made
-// of the same atoms, and making a sphere costs more than all the rest of an atom.
-class SpherePool {
-public:
-    explicit SpherePool(AtomNode* root) {
-        walkSlots(root, [this](AtomNode* atom) {
-            if (atom == nullptr || atom->state.sphere == nullptr) return;
-            shelf(atom->state.size).push_back(atom->state.sphere);
-            atom->state.sphere = nullptr;
-        });
-    }
-    ~SpherePool() {
-        for (auto& [size, spheres] : shelves_)
-            for (ID3DXMesh* sphere : spheres) sphere->Release();
-    }
-    SpherePool(const SpherePool&) = delete;
-    SpherePool& operator=(const SpherePool&) = delete;
-
-    void give(AtomNode* atom, IDirect3DDevice8* device) {
-        std::vector<ID3DXMesh*>& spheres = shelf(atom->state.size);
-        if (spheres.empty()) {
-            if (atom->scene->graphics) atom->scene->graphics->makeSphere(device, atom);
-            return;
-        }
-        atom->state.sphere = spheres.back();
-        spheres.pop_back();
-    }
-
-private:
-    std::vector<ID3DXMesh*>& shelf(double size) {
-        for (auto& [s, spheres] : shelves_)
-            if (sameBits(s, size)) return spheres;
-        return shelves_.emplace_back(size, std::vector<ID3DXMesh*>{}).second;
-    }
-    std::vector<std::pair<double, std::vector<ID3DXMesh*>>> shelves_;
-};
-
-// The cloud copies of the molecule that goes, by the kind and cross-clouds setting they were
-// made for. A copy differs from a fresh one only in its colours, which every cloud style
-// sets afresh for the whole molecule. Where the pool holds none that suits, the atom is
-// owed its copies.
-class CloudPool {
-public:
-    CloudPool(MoleculeScene& scene, AtomNode* root) : scene_(scene) {
-        walkSlots(root, [this](AtomNode* atom) {
-            if (atom == nullptr || atom->state.ownCloud == nullptr) return;
-            copies_.push_back(Copies{atom->record.cloudKind, atom->record.cloudCross, atom->state.ownCloud,
-                                     atom->state.parentCloud});
-            atom->state.ownCloud = nullptr;
-            atom->state.parentCloud = nullptr;
-        });
-    }
-    ~CloudPool() {
-        for (const Copies& c : copies_) {
-            if (c.parentSide != c.own) delete c.parentSide;
-            delete c.own;
-        }
-    }
-    CloudPool(const CloudPool&) = delete;
-    CloudPool& operator=(const CloudPool&) = delete;
-
-    // What SelectCloudMeshes would make, from the pool where it holds the same.
-    void give(AtomNode* atom, IDirect3DDevice8* device) {
-        SceneGraphics* graphics = scene_.graphics;
-        if (atom->parent == nullptr || graphics == nullptr) return;
-        const int cross = scene_.crossClouds;
-        const CloudChoice choice =
-            graphics->chooseClouds(atom->record.orbitalBlock, atom->parent->record.orbitalBlock, cross);
-        const MeshBuffers* own = entry(choice.own);
-        const MeshBuffers* parentSide = entry(choice.parentSide);
-        for (auto it = copies_.begin(); own && it != copies_.end(); ++it) {
-            if (it->kind != choice.tag || it->cross != cross || it->own->capacity != own->capacity ||
-                (it->parentSide != nullptr) != (parentSide != nullptr))
-                continue;
-            atom->record.cloudKind = choice.tag;
-            atom->record.cloudCross = cross;
-            atom->state.ownCloud = it->own;
-            atom->state.parentCloud = it->parentSide;
-            *it = copies_.back();
-            copies_.pop_back();
-            return;
-        }
-        graphics->selectClouds(atom, device);
-    }
-
-private:
-    struct Copies {
-        std::int32_t kind;
-        std::int32_t cross;
-        MeshBuffers* own;
-        MeshBuffers* parentSide;
-    };
-    const MeshBuffers* entry(int index) const {
-        constexpr int entries = static_cast<int>(std::extent_v<decltype(MoleculeScene::cloudMeshes)>);
-        return index >= 0 && index < entries ? scene_.cloudMeshes[index] : nullptr;
-    }
-    MoleculeScene& scene_;
-    std::vector<Copies> copies_;
-};
 
 void recolour(AtomNode* atom, void* scene) {
     auto* s = static_cast<MoleculeScene*>(scene);
@@ -216,15 +113,11 @@ MoleculeSnapshot MoleculeSnapshot::take(const MoleculeScene& scene) {
     return snapshot;
 }
 
-void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) const {
+void MoleculeSnapshot::restore(MoleculeScene& scene) const {
     // Nothing may point into the molecule that goes.
     scene.hovered = nullptr;
     scene.pivot = nullptr;
     foundNode = nullptr;
-    scene.drawItems.clear();
-    SpherePool spheres(scene.root);
-    // Outside the cloud styles the new atoms are owed their copies and the old ones go.
-    CloudPool clouds(scene, (scene.viewStyle & ViewStyle::CloudBits) ? scene.root : nullptr);
     delete scene.root;
     scene.root = nullptr;
     scene.selectedCount = 0;
@@ -265,8 +158,8 @@ void MoleculeSnapshot::restore(MoleculeScene& scene, IDirect3DDevice8* device) c
                                     valenceOptions_.begin() + static_cast<std::ptrdiff_t>(option + node.valenceOptions));
         option += node.valenceOptions;
         atom->children.reserve(static_cast<std::size_t>(node.childSlots));
-        spheres.give(atom, device);
-        clouds.give(atom, device);
+        // Owed only: the frame that draws the atom makes its sphere and copies.
+        if (scene.graphics) scene.graphics->selectClouds(atom);
         made[i] = atom;
         if (node.childSlots > 0) open.emplace_back(atom, node.childSlots);
     }

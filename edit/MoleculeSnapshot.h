@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "d3d8/d3d8.h"
+#include "d3d8/d3d8types.h"
 #include "maths/CalQuaternion.h"
 #include "maths/CalVector.h"
 #include "model/AtomRecord.h"
@@ -46,9 +46,10 @@ public:
     static MoleculeSnapshot take(const MoleculeScene& scene);
 
     // Replaces the scene's molecule and its framing by the snapshot's. Selection and hover
-    // start afresh; meshes are made for the device, with the scene's cross-clouds setting;
-    // a view style changed since the snapshot was taken is applied to what comes back.
-    void restore(MoleculeScene& scene, IDirect3DDevice8* device) const;
+    // start afresh; the atoms are owed their cloud copies for the scene's cross-clouds
+    // setting, and the next frame makes their meshes; a view style changed since the
+    // snapshot was taken is applied to what comes back.
+    void restore(MoleculeScene& scene) const;
 
     // The same molecule: every saved and every geometric field alike. Highlights, screen
     // places, the framing, the hand-turn marks and values computed on demand do not count.

@@ -1,9 +1,8 @@
 // Building a ring of carbons in one step, on an atom or as a new molecule.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // Builds a ring of n carbons on target (or as the root when target is null), laid out and

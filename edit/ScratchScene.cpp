@@ -13,10 +13,11 @@ void moveToScene(AtomNode* node, void* scene) { node->scene = static_cast<Molecu
 }  // namespace
 
 ScratchScene::ScratchScene(MoleculeScene* target)
-    : target_(target), scratch_(std::make_unique<MoleculeScene>(nullptr, target->pointer)) {
+    : target_(target), scratch_(std::make_unique<MoleculeScene>(target->pointer)) {
     MoleculeScene& s = *scratch_;
     // What the editing operations read of the scene: the view decides link lengths and
-    // cloud copies, the mode how deletions and link changes behave.
+    // cloud copies (the drawing side is shared, so the built atoms keep theirs on commit),
+    // the mode how deletions and link changes behave.
     s.graphics = target->graphics;
     s.viewStyle = target->viewStyle;
     s.crossClouds = target->crossClouds;
@@ -25,13 +26,10 @@ ScratchScene::ScratchScene(MoleculeScene* target)
     s.manipulationMode = target->manipulationMode;
     s.frozen = target->frozen;
     s.loading = target->loading;
-    for (int i = 0; i < 9; ++i) s.cloudMeshes[i] = target->cloudMeshes[i];  // borrowed
     s.eventLog = &events_;
 }
 
-ScratchScene::~ScratchScene() {
-    for (MeshBuffers*& mesh : scratch_->cloudMeshes) mesh = nullptr;
-}
+ScratchScene::~ScratchScene() = default;
 
 void ScratchScene::commit(IDirect3DDevice8* device) {
     MoleculeScene& s = *scratch_;

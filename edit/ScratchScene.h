@@ -5,9 +5,9 @@
 #pragma once
 #include <memory>
 
-#include "d3d8/d3d8.h"
 #include "model/EventLog.h"
 
+class IDirect3DDevice8;
 class MoleculeScene;
 
 class ScratchScene {

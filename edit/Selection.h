@@ -1,8 +1,8 @@
 // Select-mode clicks: toggling the selection of the atom or link under the pointer.
 #pragma once
-#include "d3d8/d3d8.h"
 
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // By the node's hoverPart. A link: a selected one is un-selected; otherwise it replaces

@@ -1,9 +1,8 @@
 // Storing a link's order and reporting it to the host.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 
 // Nothing happens when the order is already stored and force is false. Otherwise the
 // order is stored and, for an atom that belongs to a scene, the scene is renumbered and

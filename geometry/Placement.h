@@ -1,9 +1,8 @@
 // Laying out the links of one parent from the direction templates.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 
 // Re-places atom and all its siblings around their common parent, then gives the atom's
 // link order 1 if it had none (reported through rebuildLink). An atom without a parent

@@ -2,9 +2,8 @@
 // or pairwise above and below the plane.
 #pragma once
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
+class IDirect3DDevice8;
 class MoleculeScene;
 
 // Places atom as a substituent of its ring-atom parent, or orients the Start of a ring

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "maths/CalQuaternion.h"
 #include "maths/CalVector.h"
 

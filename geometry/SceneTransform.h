@@ -2,7 +2,7 @@
 // rotation, pan, zoom), the camera fit that sets zoom and pan, and the atoms' screen
 // rectangles it fits to.
 #pragma once
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "win32/Rect.h"
 
 class AtomNode;

@@ -1,6 +1,6 @@
 #include "geometry/WorldUpdate.h"
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 

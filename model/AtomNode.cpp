@@ -1,8 +1,17 @@
 #include "model/AtomNode.h"
 
-#include "d3d8/d3dx8.h"
+#include <atomic>
 
-// Out of line so that the node's vtable lives in one object file.
+#include "model/MoleculeScene.h"
+#include "model/SceneGraphics.h"
+
+// The children go first, so that the drawing side hears of a subtree children first.
 AtomNode::~AtomNode() {
-    if (draftSphere) draftSphere->Release();
+    destroyChildren();
+    if (scene && scene->graphics) scene->graphics->atomGone(meshKey);
+}
+
+std::uint64_t AtomNode::nextMeshKey() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }

@@ -6,7 +6,7 @@
 #include "model/EventLog.h"
 #include "model/MoleculeScene.h"
 #include "model/SceneHost.h"
-#include "vireo/Vireo.h"
+#include "vireo/HostObjects.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "maths/CalVector.h"
-#include "model/DrawItem.h"
 #include "model/FitFlags.h"
 #include "model/LabelBits.h"
 #include "model/LengthUnits.h"
@@ -19,23 +18,18 @@ struct EditSettings;
 class EventLog;
 class SceneHost;
 class PointerTracker;
-class ifont;
-struct MeshBuffers;
 
 class MoleculeScene {
 public:
-    // Works without a host renderer or objects library: the overlay buffer is then -1
-    // and the fonts are null.
-    MoleculeScene(IDirect3DDevice8* device, PointerTracker* pointer);
+    // Holds no device object: what it is drawn with belongs to the drawing side (graphics).
+    explicit MoleculeScene(PointerTracker* pointer);
     MoleculeScene(const MoleculeScene&) = delete;
     MoleculeScene& operator=(const MoleculeScene&) = delete;
     virtual ~MoleculeScene();
 
     ID3DXMatrixStack* transformStack = nullptr;
     AtomNode* pivot = nullptr;  // not owned
-    int overlayBuffer = -1;     // 8 vertices of format 0x104, for the link hit test
     std::int32_t passNumber = 0;
-    std::vector<DrawItem> drawItems;
     AtomNode* root = nullptr;     // owned; null when the molecule is empty
     AtomNode* hovered = nullptr;  // not owned
     PointerTracker* pointer = nullptr;  // not owned
@@ -44,7 +38,6 @@ public:
     std::uint8_t frozen = 0;
     // Identity until the render pass stores the first one.
     D3DXMATRIX lastSceneTransform;
-    MeshBuffers* unitCylinder = nullptr;  // owned
     std::int32_t editMode = EditMode::Add;
     D3DXMATRIX savedRotation;
     D3DXMATRIX currentRotation;
@@ -58,14 +51,12 @@ public:
     CalVector panDrag;
     float zoom = 1.0f;
     std::int32_t fitFlags = FitFlag::Initial;
-    ifont* fonts[3] = {};  // "Arial" 14, "Arial" 12, "Symbol" 22; owned
-    ifont* currentFont = nullptr;
     std::int32_t textColour = 0;  // ARGB
     std::int32_t labelFlags = LabelBit::Initial;
     std::int32_t selectedCount = 0;
-    MeshBuffers* cloudMeshes[9] = {};  // owned
     SceneHost* host = nullptr;  // not owned; null for a scene no plug-in object holds
-    // Not owned; without it atoms get no sphere and no cloud copies.
+    // Not owned, and it outlives the scene; without it atoms get no cloud copies and the
+    // scene is not drawn.
     SceneGraphics* graphics = nullptr;
     CalVector centreOffset;
     EventLog* eventLog = nullptr;  // when set, events are kept there instead of sent; not owned
@@ -78,5 +69,4 @@ public:
     std::vector<std::int32_t> formalCharges;
     // "dragdraft": while the pointer drags, spheres and links are drawn coarser.
     std::uint8_t dragDrafts = 0;
-    MeshBuffers* draftCylinder = nullptr;  // owned; made by the first draft frame
 };

@@ -2,16 +2,14 @@
 #pragma once
 #include <cstdint>
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3d8types.h"
 #include "maths/CalQuaternion.h"
 #include "maths/CalVector.h"
 #include "model/NodeFlags.h"
 #include "model/RingRole.h"
 #include "win32/Rect.h"
 
-struct MeshBuffers;
-
-// A plain copyable value: the meshes it points at are owned by the node holding it.
+// A plain copyable value.
 struct NodeState {
     std::int32_t branchHeight = 0;  // computed on demand
     double size = 0.0;              // sphere radius and unit of link lengths
@@ -29,9 +27,6 @@ struct NodeState {
     CalVector worldPosition;
     CalQuaternion worldRotation;
     RECT screenRect = {0, 0, 0, 0};
-    ID3DXMesh* sphere = nullptr;
-    MeshBuffers* ownCloud = nullptr;
-    MeshBuffers* parentCloud = nullptr;
     std::int32_t atomFlags = NodeFlag::Initial;
     std::int32_t linkFlags = NodeFlag::Initial;  // for the link to the parent
     float screenPoints[8] = {};                  // four projected (x, y) points

@@ -2,20 +2,9 @@
 
 #include "model/AtomNode.h"
 
-namespace {
+SceneNode::~SceneNode() { destroyChildren(); }
 
-void releaseMeshes(NodeState& state) {
-    if (state.sphere) state.sphere->Release();
-    state.sphere = nullptr;
-    if (state.parentCloud != state.ownCloud) delete state.parentCloud;
-    delete state.ownCloud;
-    state.ownCloud = nullptr;
-    state.parentCloud = nullptr;
-}
-
-}  // namespace
-
-SceneNode::~SceneNode() {
+void SceneNode::destroyChildren() {
     // Without recursion, so that a long chain cannot exhaust the stack. Reversing a
     // walk that takes the last child first gives the post-order: each child's subtree in
     // child order, then the node. Every child list is cut before its node is deleted.
@@ -33,5 +22,4 @@ SceneNode::~SceneNode() {
         node->children.clear();
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
-    releaseMeshes(state);
 }

@@ -1,12 +1,11 @@
-// The part of a tree node that every node has: its records, its children and its wire
-// lines. Every node ever made is an AtomNode.
+// The part of a tree node that every node has: its records and its children. Every node
+// ever made is an AtomNode.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "model/AtomRecord.h"
 #include "model/NodeState.h"
-#include "model/MeshBuffers.h"
 
 class AtomNode;
 
@@ -15,8 +14,8 @@ public:
     SceneNode() = default;
     SceneNode(const SceneNode&) = delete;
     SceneNode& operator=(const SceneNode&) = delete;
-    // Destroys the whole subtree (children before their parents) and releases the meshes.
-    // The caller unlinks the node from its parent first.
+    // Destroys the whole subtree (children before their parents). The caller unlinks the
+    // node from its parent first.
     virtual ~SceneNode();
 
     AtomRecord record;
@@ -26,5 +25,9 @@ public:
     std::vector<AtomNode*> children;
     AtomNode* parent = nullptr;
     std::int32_t depth = 0;  // 1 for the root once attached
-    MeshBuffers wireLines{0x144, 0x102};
+
+protected:
+    // Deletes every descendant, each subtree in child order before its node; the child list
+    // is empty after.
+    void destroyChildren();
 };

@@ -10,6 +10,7 @@
 #include "model/ElementCodes.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
+#include "model/SceneGraphics.h"
 #include "model/TreeWalk.h"
 #include "picking/PickRay.h"
 #include "picking/PointInPolygon.h"
@@ -107,7 +108,8 @@ void testLink(AtomNode* node, void* context) {
     Search& s = *static_cast<Search*>(context);
     if (node->parent == nullptr || s.renderer == nullptr) return;
     if (node->state.ringRole == RingRole::Closure && onFusedRing(node)) return;
-    const int buffer = s.scene->overlayBuffer;
+    if (s.scene->graphics == nullptr) return;
+    const int buffer = s.scene->graphics->overlayBuffer();
     void* data = nullptr;
     if (s.renderer->lock_buffer(buffer, 0, &data) == 0) return;
 

@@ -11,8 +11,8 @@
 #include "plugin/InstanceRegistry.h"
 #include "plugin/ProcessLock.h"
 #include "render/CloudMeshes.h"
-#include "render/Graphics.h"
 #include "render/RenderPass.h"
+#include "render/DrawingSide.h"
 #include "render/UnitCylinder.h"
 
 namespace {
@@ -44,8 +44,11 @@ bool PluginObject::isLive(const PluginObject* object) {
 }
 
 void PluginObject::tearDown() {
+    // The scene tells the resources which atoms go, so it goes first.
     delete scene;
     scene = nullptr;
+    delete resources;
+    resources = nullptr;
     sceneSerial = 0;
     tracker = PointerTracker{};
     cloudsLoaded = false;
@@ -169,11 +172,12 @@ void PluginObject::createScene() {
     irenderer* renderer = get_irenderer();
     IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
     ProcessLockGuard lock;
-    scene = new MoleculeScene(device, &tracker);
+    resources = new DrawingSide;
+    scene = new MoleculeScene(&tracker);
     sceneSerial = ++lastSceneSerial;
-    scene->unitCylinder = CreateUnitCylinder(device);
+    resources->unitCylinder = CreateUnitCylinder(device);
     scene->host = this;
-    scene->graphics = RenderGraphics();
+    scene->graphics = resources;
 }
 
 bool PluginObject::drawFrame() {

@@ -9,6 +9,7 @@
 #include "vireo/Vireo.h"
 
 class MoleculeScene;
+class SceneResources;
 
 class PluginObject final : public iplugininstance,
                            public ibaseplugin,
@@ -70,6 +71,7 @@ public:
     icollisionobject* hostCollision = nullptr;
     iobject3d* host3dObject = nullptr;
     MoleculeScene* scene = nullptr;
+    SceneResources* resources = nullptr;  // what the scene is drawn with; owned
     std::uint64_t sceneSerial = 0;  // new for every scene made, 0 while there is none
     bool cloudsLoaded = false;  // the meshes load once, from the first "clouds" folder given
     std::uint8_t frozen = 0;

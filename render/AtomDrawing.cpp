@@ -15,8 +15,9 @@
 namespace {
 
 void drawSphere(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
-    if (atom->state.sphere == nullptr || !isIndependentAtom(atom) || atom->record.element == ElementCode::Marker) return;
-    ID3DXMesh* sphere = atom->state.sphere;
+    if (!isIndependentAtom(atom) || atom->record.element == ElementCode::Marker) return;
+    ID3DXMesh* sphere = AtomSphere(device, atom);
+    if (sphere == nullptr) return;
     if (DrawsDraft(scene)) {
         if (ID3DXMesh* draft = DraftSphere(device, atom)) sphere = draft;
     }

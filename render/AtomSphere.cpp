@@ -10,6 +10,7 @@
 
 #include "d3d8/d3dx8.h"
 #include "model/AtomNode.h"
+#include "render/SceneResources.h"
 
 namespace {
 
@@ -81,26 +82,36 @@ std::shared_ptr<ID3DXMesh> sphereOfRadius(IDirect3DDevice8* device, float radius
 }  // namespace
 
 void CreateAtomSphere(IDirect3DDevice8* device, AtomNode* atom) {
-    if (!atom) return;
-    ID3DXMesh*& sphere = atom->state.sphere;
+    SceneResources* resources = atom ? ResourcesOf(atom->scene) : nullptr;
+    if (resources == nullptr) return;
+    AtomMeshSet& meshes = resources->atoms.of(atom);
     // Released before the cache is consulted: the last handle of a mesh takes the lock.
-    if (sphere) sphere->Release();
-    sphere = nullptr;
-    // The size may have changed with the sphere.
-    if (atom->draftSphere) atom->draftSphere->Release();
-    atom->draftSphere = nullptr;
+    // The draft goes too: the size may have changed with the sphere.
+    meshes.dropSpheres();
+    meshes.sphereSize = atom->state.size;
     if (std::shared_ptr<ID3DXMesh> mesh = sphereOfRadius(device, static_cast<float>(atom->state.size), kSlices, kStacks))
-        sphere = new SphereHandle(std::move(mesh));
+        meshes.sphere = new SphereHandle(std::move(mesh));
+}
+
+ID3DXMesh* AtomSphere(IDirect3DDevice8* device, AtomNode* atom) {
+    SceneResources* resources = atom ? ResourcesOf(atom->scene) : nullptr;
+    if (resources == nullptr) return nullptr;
+    const AtomMeshSet* meshes = resources->atoms.find(atom);
+    if (meshes == nullptr || meshes->sphere == nullptr || meshes->sphereSize != atom->state.size)
+        CreateAtomSphere(device, atom);
+    return resources->atoms.of(atom).sphere;
 }
 
 ID3DXMesh* DraftSphere(IDirect3DDevice8* device, AtomNode* atom) {
-    if (!atom) return nullptr;
-    if (atom->draftSphere == nullptr) {
+    SceneResources* resources = atom ? ResourcesOf(atom->scene) : nullptr;
+    if (resources == nullptr) return nullptr;
+    AtomMeshSet& meshes = resources->atoms.of(atom);
+    if (meshes.draftSphere == nullptr) {
         if (std::shared_ptr<ID3DXMesh> mesh =
                 sphereOfRadius(device, static_cast<float>(atom->state.size), kDraftSlices, kDraftStacks))
-            atom->draftSphere = new SphereHandle(std::move(mesh));
+            meshes.draftSphere = new SphereHandle(std::move(mesh));
     }
-    return atom->draftSphere;
+    return meshes.draftSphere;
 }
 
 std::size_t sharedSphereCount() {

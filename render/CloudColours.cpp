@@ -1,15 +1,15 @@
 #include "render/CloudColours.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "geometry/LinkLength.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/ViewStyles.h"
-#include "render/CloudMeshes.h"
-#include "model/MeshBuffers.h"
+#include "render/CloudVertex.h"
+#include "render/SceneResources.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -92,10 +92,9 @@ PolarityRange polarityRange(AtomNode* root) {
     return range;
 }
 
-const MeshBuffers* owedEntry(const AtomNode* atom, int index) {
-    constexpr int entries = static_cast<int>(std::extent_v<decltype(MoleculeScene::cloudMeshes)>);
-    if (atom->scene == nullptr || index < 0 || index >= entries) return nullptr;
-    return atom->scene->cloudMeshes[index];
+AtomMeshSet* copiesOf(const AtomNode* atom) {
+    const SceneResources* resources = ResourcesOf(atom->scene);
+    return resources ? resources->atoms.find(atom) : nullptr;
 }
 
 AtomNode* treeRoot(MoleculeScene* scene, AtomNode* atom) {
@@ -149,8 +148,11 @@ void ColourSmoothStep(MeshBuffers* mesh, float lo, float hi, float centre, float
 
 void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
     if (atom == nullptr || atom->parent == nullptr) return;
-    const bool owed = atom->state.ownCloud == nullptr && atom->owedClouds.own >= 0;
-    if (atom->state.ownCloud == nullptr && !owed) return;
+    AtomMeshSet* copies = copiesOf(atom);
+    if (copies == nullptr) return;
+    MeshBuffers* held = copies->ownCloud;
+    const bool owed = held == nullptr && copies->owed.own >= 0;
+    if (held == nullptr && !owed) return;
     AtomNode* parent = atom->parent;
     D3DCOLORVALUE from = parent->state.material.Diffuse;
     D3DCOLORVALUE to = atom->state.material.Diffuse;
@@ -167,8 +169,8 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
 
     // Copies not made yet would be fresh copies of the scene's meshes: their x ranges are
     // those of the meshes themselves.
-    const MeshBuffers* own = owed ? owedEntry(atom, atom->owedClouds.own) : atom->state.ownCloud;
-    const MeshBuffers* parentSide = owed ? owedEntry(atom, atom->owedClouds.parentSide) : atom->state.parentCloud;
+    const MeshBuffers* own = owed ? CloudEntry(atom->scene, copies->owed.own) : held;
+    const MeshBuffers* parentSide = owed ? CloudEntry(atom->scene, copies->owed.parentSide) : copies->parentCloud;
     XSpan x = XRange(own);
     float d = 0.0f;
     if (parentSide) {
@@ -177,7 +179,7 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
         x.high = std::max(x.high, y.high - d);
         x.low = std::min(x.low, y.low - d);
     }
-    OwedClouds ramp = atom->owedClouds;
+    OwedClouds ramp = copies->owed;
     ramp.coloured = true;
     ramp.from = from;
     ramp.to = to;
@@ -185,15 +187,17 @@ void ColourClouds(MoleculeScene* scene, AtomNode* atom) {
     ramp.high = x.high;
     ramp.shift = d;
     if (owed) {
-        atom->owedClouds = ramp;
+        copies->owed = ramp;
     } else {
         ApplyCloudRamp(atom, ramp);
     }
 }
 
 void ApplyCloudRamp(AtomNode* atom, const OwedClouds& ramp) {
-    ColourSmoothStep(atom->state.ownCloud, ramp.low, ramp.high, 0.5f, 0.2f, ramp.from, ramp.to);
-    if (atom->state.parentCloud)
-        ColourSmoothStep(atom->state.parentCloud, ramp.low + ramp.shift, ramp.high + ramp.shift, 0.5f, 0.2f, ramp.from,
+    const AtomMeshSet* copies = copiesOf(atom);
+    if (copies == nullptr) return;
+    ColourSmoothStep(copies->ownCloud, ramp.low, ramp.high, 0.5f, 0.2f, ramp.from, ramp.to);
+    if (copies->parentCloud)
+        ColourSmoothStep(copies->parentCloud, ramp.low + ramp.shift, ramp.high + ramp.shift, 0.5f, 0.2f, ramp.from,
                          ramp.to);
 }

@@ -7,7 +7,8 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "render/CloudColours.h"
-#include "model/MeshBuffers.h"
+#include "render/SceneResources.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 #include "win32/WideText.h"
 
@@ -110,27 +111,19 @@ MeshBuffers* loadEntry(iobjectslibrary* library, const CComString& path, bool co
 
 // Copies owed count as copies held: both go.
 void freeCopies(AtomNode* atom) {
-    NodeState& state = atom->state;
-    if (state.parentCloud != state.ownCloud) delete state.parentCloud;
-    delete state.ownCloud;
-    state.ownCloud = nullptr;
-    state.parentCloud = nullptr;
-    atom->owedClouds = OwedClouds{};
+    if (SceneResources* resources = ResourcesOf(atom->scene))
+        if (AtomMeshSet* meshes = resources->atoms.find(atom)) meshes->dropClouds();
 }
 
-MeshBuffers* entry(const MoleculeScene* scene, int index) {
-    return index >= 0 && index < kEntries ? scene->cloudMeshes[index] : nullptr;
-}
-
-MeshBuffers* copyOf(const MeshBuffers* source, IDirect3DDevice8* device) {
-    auto* copy = new MeshBuffers(CloudFormatA, CloudFormatB);
+// A spare of the same shape is filled as a new copy would be, without new host buffers.
+MeshBuffers* copyOf(AtomMeshes& atoms, const MeshBuffers* source, IDirect3DDevice8* device) {
+    MeshBuffers* copy = atoms.takeSpareCloud(source->capacity, source->indexCount);
+    if (copy == nullptr) copy = new MeshBuffers(CloudFormatA, CloudFormatB);
     CopyMesh(copy, source, device);
     return copy;
 }
 
-void selectVisit(AtomNode* atom, void* device) {
-    SelectCloudMeshes(atom, static_cast<IDirect3DDevice8*>(device));
-}
+void selectVisit(AtomNode* atom, void*) { SelectCloudMeshes(atom); }
 
 void colourVisit(AtomNode* atom, void* scene) {
     if (atom->parent) ColourClouds(static_cast<MoleculeScene*>(scene), atom);
@@ -144,7 +137,8 @@ CloudChoice ChooseCloudMeshes(int ownBlock, int parentBlock, int crossClouds) {
 }
 
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base) {
-    if (scene == nullptr || base == nullptr) return;
+    SceneResources* resources = ResourcesOf(scene);
+    if (resources == nullptr || base == nullptr) return;
     iobjectslibrary* library = get_iobjslib();
     if (library == nullptr) return;
     irenderer* renderer = get_irenderer();
@@ -154,8 +148,8 @@ void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base) {
         const CComString path = folder + kFiles[i];
         const bool config = CComString(kFiles[i]).Find(".cfg") != -1;
         MeshBuffers* mesh = loadEntry(library, path, config, device);
-        delete scene->cloudMeshes[i];
-        scene->cloudMeshes[i] = mesh;
+        delete resources->cloudMeshes[i];
+        resources->cloudMeshes[i] = mesh;
     }
 }
 
@@ -178,7 +172,7 @@ void CopyMesh(MeshBuffers* target, const MeshBuffers* source, IDirect3DDevice8* 
     if (fromLocked) renderer->unlock_buffer(source->bufferB);
 }
 
-void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8*) {
+void SelectCloudMeshes(AtomNode* atom) {
     if (atom == nullptr || atom->parent == nullptr || atom->scene == nullptr) return;
     const MoleculeScene* scene = atom->scene;
     const int cross = scene->crossClouds;
@@ -186,25 +180,29 @@ void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8*) {
     AtomRecord& record = atom->record;
     if ((record.cloudKind != 0 && record.cloudKind != choice.tag) || record.cloudCross != cross) freeCopies(atom);
 
-    if (entry(scene, choice.own) == nullptr) return;
+    if (CloudEntry(scene, choice.own) == nullptr) return;
     freeCopies(atom);
     record.cloudKind = choice.tag;
     record.cloudCross = cross;
     // Only noted: the copies are made when a cloud style first draws the atom. An empty
     // parent-side entry leaves the atom with its own cloud only.
-    atom->owedClouds.own = static_cast<std::int8_t>(choice.own);
-    if (entry(scene, choice.parentSide)) atom->owedClouds.parentSide = static_cast<std::int8_t>(choice.parentSide);
+    OwedClouds& owed = ResourcesOf(scene)->atoms.of(atom).owed;
+    owed.own = static_cast<std::int8_t>(choice.own);
+    if (CloudEntry(scene, choice.parentSide)) owed.parentSide = static_cast<std::int8_t>(choice.parentSide);
 }
 
 void MakeOwedClouds(AtomNode* atom, IDirect3DDevice8* device) {
-    if (atom == nullptr || atom->owedClouds.own < 0) return;
-    const OwedClouds owed = atom->owedClouds;
-    atom->owedClouds = OwedClouds{};
+    SceneResources* resources = atom ? ResourcesOf(atom->scene) : nullptr;
+    AtomMeshSet* copies = resources ? resources->atoms.find(atom) : nullptr;
+    if (copies == nullptr || copies->owed.own < 0) return;
+    const OwedClouds owed = copies->owed;
+    copies->owed = OwedClouds{};
     const MoleculeScene* scene = atom->scene;
-    const MeshBuffers* own = scene ? entry(scene, owed.own) : nullptr;
+    const MeshBuffers* own = CloudEntry(scene, owed.own);
     if (own == nullptr) return;
-    atom->state.ownCloud = copyOf(own, device);
-    if (const MeshBuffers* parentSide = entry(scene, owed.parentSide)) atom->state.parentCloud = copyOf(parentSide, device);
+    copies->ownCloud = copyOf(resources->atoms, own, device);
+    if (const MeshBuffers* parentSide = CloudEntry(scene, owed.parentSide))
+        copies->parentCloud = copyOf(resources->atoms, parentSide, device);
     if (owed.coloured) ApplyCloudRamp(atom, owed);
 }
 
@@ -212,8 +210,6 @@ void SetCrossClouds(MoleculeScene* scene, int value) {
     if (scene == nullptr) return;
     scene->crossClouds = value;
     if (scene->root == nullptr) return;
-    irenderer* renderer = get_irenderer();
-    IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
-    walkPreOrder(scene->root, selectVisit, device);
+    walkPreOrder(scene->root, selectVisit, nullptr);
     walkPreOrder(scene->root, colourVisit, scene);
 }

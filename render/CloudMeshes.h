@@ -4,31 +4,29 @@
 #include <cstdint>
 
 #include "d3d8/d3d8.h"
-#include "model/SceneGraphics.h"
+#include "render/CloudVertex.h"
 
 class AtomNode;
 class MoleculeScene;
 struct MeshBuffers;
 
-// A cloud vertex in buffer B, format 0x152.
-struct CloudVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    std::uint32_t diffuse;  // ARGB
-    float u, v;
+// The entry numbers of the scene's cloud meshes an atom's copies are made from, -1 for
+// none, and the kind they are noted as.
+struct CloudChoice {
+    int tag = 0;
+    int own = -1;
+    int parentSide = -1;
 };
-static_assert(sizeof(CloudVertex) == 36);
-inline constexpr int CloudFormatA = 0x1C4;
-inline constexpr int CloudFormatB = 0x152;
 
-// Loads the nine scene meshes from the folder base (16-bit text, ending with a separator).
-// An entry whose file is missing or holds no vertices stays empty; nothing is reported.
+// Loads the nine scene meshes from the folder base (16-bit text, ending with a separator)
+// into the scene's resources. An entry whose file is missing or holds no vertices stays
+// empty; nothing is reported.
 void LoadCloudMeshes(MoleculeScene* scene, const char16_t* base);
 
 // Notes the atom's copies for its pair of orbital blocks and the scene's cross-clouds
 // setting, and drops those it holds or is owed for another choice. Nothing for an atom
 // without a parent or without a scene.
-void SelectCloudMeshes(AtomNode* atom, IDirect3DDevice8* device);
+void SelectCloudMeshes(AtomNode* atom);
 
 // Makes the copies SelectCloudMeshes noted for the atom, in the colours given to them since.
 // Nothing when none are owed.

@@ -6,7 +6,8 @@
 #include "model/ViewStyles.h"
 #include "render/CloudMeshes.h"
 #include "render/EffectPoints.h"
-#include "model/MeshBuffers.h"
+#include "render/SceneResources.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -72,17 +73,17 @@ void drawLobePair(IDirect3DDevice8* device, irenderer* renderer, const MeshBuffe
     device->SetTransform(D3DTS_WORLD, &g);
 }
 
-void drawSigma(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, irenderer* renderer,
-               const D3DXMATRIX& world, float len) {
+void drawSigma(MoleculeScene* scene, AtomNode* atom, const AtomMeshSet& copies, IDirect3DDevice8* device,
+               irenderer* renderer, const D3DXMATRIX& world, float len) {
     if (scene->crossClouds == 0) {
         setWorld(device, scaling(len * kLinkScale, 1.0f, 1.0f), world);
-        drawMesh(renderer, atom->state.ownCloud);
+        drawMesh(renderer, copies.ownCloud);
         return;
     }
     const float own = static_cast<float>(atom->state.size) * kSizeScale;
     setWorld(device, scaling(own, own, own), world);
-    drawMesh(renderer, atom->state.ownCloud);
-    if (atom->state.parentCloud) {
+    drawMesh(renderer, copies.ownCloud);
+    if (copies.parentCloud) {
         const AtomNode* parent = atom->parent;
         const float d = static_cast<float>(linkLength(atom, parent));
         const float s = static_cast<float>(parent->state.size) * kSizeScale;
@@ -91,22 +92,22 @@ void drawSigma(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, i
         const D3DXMATRIX back = translation(-d, 0.0f, 0.0f);
         D3DXMatrixMultiply(&front, &scale, &back);
         setWorld(device, front, world);
-        drawMesh(renderer, atom->state.parentCloud);
+        drawMesh(renderer, copies.parentCloud);
     }
 }
 
-void drawLobes(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device, irenderer* renderer,
-               const D3DXMATRIX& world, float len) {
+void drawLobes(MoleculeScene* scene, SceneResources& resources, AtomNode* atom, IDirect3DDevice8* device,
+               irenderer* renderer, const D3DXMATRIX& world, float len) {
     setWorld(device, scaling(len * kLinkScale, 1.0f, 1.0f), world);
     const int order = atom->record.linkOrder;
     const int kind = atom->record.effectStyle;
-    MeshBuffers* uniform = scene->cloudMeshes[kUniformLobe];
+    MeshBuffers* uniform = resources.cloudMeshes[kUniformLobe];
 
     if (order > 1 || (!(scene->viewStyle & ViewStyle::NoSideLobesBit) && shiftKind(kind))) {
         device->SetMaterial(&kLobeMaterial);
         MeshBuffers* lobe = nullptr;
         if (shiftKind(kind)) {
-            lobe = scene->cloudMeshes[kGradientLobe];
+            lobe = resources.cloudMeshes[kGradientLobe];
             // Alphas at the parent's and at the atom's end: the denser end is the one the
             // electrons shift to.
             float a = 0.2f;
@@ -140,7 +141,9 @@ void DrawClouds(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) 
     UpdateEffectPoints(atom);
     irenderer* renderer = get_irenderer();
     MakeOwedClouds(atom, device);
-    if (atom->state.ownCloud == nullptr || renderer == nullptr) return;
+    SceneResources* resources = ResourcesOf(scene);
+    const AtomMeshSet* copies = resources ? resources->atoms.find(atom) : nullptr;
+    if (copies == nullptr || copies->ownCloud == nullptr || renderer == nullptr) return;
     const float len = atom->state.localOffset.length();
 
     device->SetMaterial(&kCloudMaterial);
@@ -150,9 +153,9 @@ void DrawClouds(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) 
 
     if (scene->passNumber == 1) {
         // The world stays as last set: the next DrawAtom sets it anew.
-        drawSigma(scene, atom, device, renderer, world, len);
+        drawSigma(scene, atom, *copies, device, renderer, world, len);
     } else if (scene->passNumber == 2) {
-        drawLobes(scene, atom, device, renderer, world, len);
+        drawLobes(scene, *resources, atom, device, renderer, world, len);
         device->SetTransform(D3DTS_WORLD, &world);
         atom->state.material.Diffuse.a = 1.0f;
     }

@@ -1,8 +1,9 @@
 #include "render/DragDraft.h"
 
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
+#include "render/SceneResources.h"
 #include "render/UnitCylinder.h"
 
 bool DrawsDraft(const MoleculeScene* scene) {
@@ -10,6 +11,8 @@ bool DrawsDraft(const MoleculeScene* scene) {
 }
 
 const MeshBuffers* DraftCylinder(MoleculeScene* scene, IDirect3DDevice8* device) {
-    if (scene->draftCylinder == nullptr) scene->draftCylinder = CreateDraftCylinder(device);
-    return scene->draftCylinder;
+    SceneResources* resources = ResourcesOf(scene);
+    if (resources == nullptr) return nullptr;
+    if (resources->draftCylinder == nullptr) resources->draftCylinder = CreateDraftCylinder(device);
+    return resources->draftCylinder;
 }

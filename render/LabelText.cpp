@@ -1,6 +1,7 @@
 #include "render/LabelText.h"
 
 #include "model/MoleculeScene.h"
+#include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -52,19 +53,29 @@ void drawFrame(MoleculeScene* scene, const char* text, const RECT& r) {
 
 }  // namespace
 
+namespace {
+
+ifont* currentFont(const MoleculeScene* scene) {
+    const SceneResources* resources = ResourcesOf(scene);
+    return resources ? resources->currentFont : nullptr;
+}
+
+}  // namespace
+
 void SelectFont(MoleculeScene* scene, int font) {
-    if (font >= 1 && font <= 3) scene->currentFont = scene->fonts[font - 1];
+    SceneResources* resources = ResourcesOf(scene);
+    if (resources && font >= 1 && font <= 3) resources->currentFont = resources->fonts[font - 1];
 }
 
 RECT MeasureText(MoleculeScene* scene, const char* text) {
-    ifont* font = scene->currentFont;
+    ifont* font = currentFont(scene);
     if (font == nullptr) return RECT{0, 0, 0, 0};
     font->set_text(text);
     return RECT{0, 0, font->text_width(), font->text_height()};
 }
 
 void DrawText(MoleculeScene* scene, const char* text, const RECT& r) {
-    ifont* font = scene->currentFont;
+    ifont* font = currentFont(scene);
     irenderer* renderer = get_irenderer();
     if (font == nullptr) return;
     const float x = static_cast<float>(r.left) + (static_cast<float>(r.right - r.left) * 0.5f - 6.0f);

@@ -15,6 +15,7 @@
 #include "render/AtomDrawing.h"
 #include "render/EffectArrows.h"
 #include "render/Labels.h"
+#include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -64,8 +65,8 @@ float squaredDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-void drawItems(MoleculeScene* scene, IDirect3DDevice8* device) {
-    for (const DrawItem& item : scene->drawItems) DrawAtom(scene, item.atom, device, item.world);
+void drawItems(MoleculeScene* scene, const std::vector<DrawItem>& items, IDirect3DDevice8* device) {
+    for (const DrawItem& item : items) DrawAtom(scene, item.atom, device, item.world);
 }
 
 void storeSceneTransform(MoleculeScene* scene) {
@@ -176,10 +177,15 @@ void UpdateHover(MoleculeScene* scene, IDirect3DDevice8*) {
     FitCamera(scene);
 }
 
-void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
+namespace {
+
+void drawFrame(MoleculeScene* scene, SceneResources* resources, IDirect3DDevice8* device) {
     irenderer* renderer = get_irenderer();
-    if (renderer == nullptr || renderer->get_camera() == nullptr || scene->root == nullptr || device == nullptr) return;
+    if (renderer == nullptr || renderer->get_camera() == nullptr || scene->root == nullptr || device == nullptr ||
+        resources == nullptr)
+        return;
     ID3DXMatrixStack* stack = scene->transformStack;
+    std::vector<DrawItem>& items = resources->drawItems;
 
     stack->Push();
     stack->LoadIdentity();
@@ -201,29 +207,28 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     renderer->set_state(D3DRS_NORMALIZENORMALS, TRUE);
     renderer->prepare_pass(0, 0);
 
-    // The list keeps its storage between frames so that a steady frame allocates nothing.
-    scene->drawItems.clear();
-    CollectDrawItems(scene->root, stack, scene->drawItems);
-    SortDrawItems(device, scene->drawItems);
+    items.clear();
+    CollectDrawItems(scene->root, stack, items);
+    SortDrawItems(device, items);
 
     if ((scene->viewStyle & ViewStyle::CloudBits) == 0) {
-        drawItems(scene, device);
+        drawItems(scene, items, device);
     } else {
         // Depth first, then what lies behind the nearest surfaces, then those surfaces.
         scene->passNumber = 1;
         renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_ZERO);
         renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        drawItems(scene, device);
+        drawItems(scene, items, device);
         renderer->set_state(D3DRS_ZFUNC, D3DCMP_GREATER);
         renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        drawItems(scene, device);
+        drawItems(scene, items, device);
         renderer->set_state(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-        drawItems(scene, device);
+        drawItems(scene, items, device);
         scene->passNumber = 2;
         renderer->set_state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         renderer->set_state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        drawItems(scene, device);
+        drawItems(scene, items, device);
     }
 
     stack->Pop();
@@ -236,4 +241,15 @@ void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
     if ((scene->viewStyle & ViewStyle::Effects) == ViewStyle::Effects)
         walkPreOrder(scene->root, DrawEffectArrows, scene);
     renderer->restore_state(D3DRS_NORMALIZENORMALS);
+}
+
+}  // namespace
+
+void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device) {
+    SceneResources* resources = ResourcesOf(scene);
+    drawFrame(scene, resources, device);
+    // What the atoms that went left behind and this frame of a molecule did not take goes
+    // now. An empty molecule keeps them (they are one molecule's at most) for the one an
+    // undo or redo brings back: freeing and making them all again costs that step most.
+    if (resources && scene->root) resources->atoms.releaseSpares();
 }

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "d3d8/d3dx8.h"
-#include "model/DrawItem.h"
+#include "render/DrawItem.h"
 
 class AtomNode;
 class MoleculeScene;
 
-// Draws nothing and touches no state without a camera or without a root.
+// Draws nothing and touches no state without a camera, a root or the scene's resources.
 void RenderScene(MoleculeScene* scene, IDirect3DDevice8* device);
 
 // Appends one item per atom of the subtree, children before their parent. On entry the

@@ -4,11 +4,12 @@
 #include "maths/CalQuaternion.h"
 #include "model/AtomNode.h"
 #include "model/ElementCodes.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
 #include "model/TreeWalk.h"
 #include "render/DragDraft.h"
+#include "render/SceneResources.h"
 #include "render/UnitCylinder.h"
 #include "vireo/Vireo.h"
 
@@ -112,7 +113,8 @@ void DrawStickLink(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* devic
 
 void DrawLinkCylinder(MoleculeScene* scene, IDirect3DDevice8* device, const CalVector& from, const CalVector& to,
                       float radiusFactor, bool sceneSpace) {
-    if (scene->unitCylinder == nullptr) return;
+    const SceneResources* resources = ResourcesOf(scene);
+    if (resources == nullptr || resources->unitCylinder == nullptr) return;
     D3DXMATRIX saved;
     device->GetTransform(D3DTS_WORLD, &saved);
     const CalVector d = to - from;
@@ -137,7 +139,7 @@ void DrawLinkCylinder(MoleculeScene* scene, IDirect3DDevice8* device, const CalV
     D3DXMatrixMultiply(&world, &world, sceneSpace ? &scene->lastSceneTransform : &saved);
 
     device->SetTransform(D3DTS_WORLD, &world);
-    const MeshBuffers* cylinder = scene->unitCylinder;
+    const MeshBuffers* cylinder = resources->unitCylinder;
     UINT triangles = 72;
     if (DrawsDraft(scene)) {
         if (const MeshBuffers* draft = DraftCylinder(scene, device)) {

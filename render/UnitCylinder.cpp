@@ -2,7 +2,7 @@
 
 #include "maths/CalQuaternion.h"
 #include "maths/CalVector.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "vireo/Vireo.h"
 
 namespace {

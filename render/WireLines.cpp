@@ -7,6 +7,7 @@
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
+#include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -114,7 +115,7 @@ bool hasChildren(const AtomNode* atom) {
 
 }  // namespace
 
-void DrawWireLines(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
+void DrawWireLines(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
     if (fromOtherRing(atom)) return;
 
     DWORD ambient = 0;
@@ -123,8 +124,9 @@ void DrawWireLines(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
     device->SetRenderState(D3DRS_EDGEANTIALIAS, TRUE);
 
     irenderer* renderer = get_irenderer();
-    if (hasChildren(atom) && renderer) {
-        MeshBuffers& lines = atom->wireLines;
+    SceneResources* resources = ResourcesOf(scene);
+    if (hasChildren(atom) && renderer && resources) {
+        MeshBuffers& lines = resources->atoms.of(atom).wireLines;
         lines.EnsureCapacity(device, kVerticesPerChild * static_cast<unsigned>(atom->children.size()), 0);
         Pixel origin{0, 0};
         if (icamera* camera = renderer->get_camera())

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdarg>
 
-#include "d3d8/d3dx8.h"
+#include "d3d8/d3dx8math.h"
 #include "vireo/InterfaceId.h"
 
 class ihostobject {

@@ -81,7 +81,7 @@ bool bitwiseEqual(const CalQuaternion& a, const CalQuaternion& b) {
 // A scene without host events; atoms are made by hand or through addAtom.
 struct Molecule {
     PointerTracker tracker;
-    MoleculeScene scene{nullptr, &tracker};
+    MoleculeScene scene{&tracker};
 
     // An atom from the element table, attached with the given link order (the root when
     // parent is null).

@@ -16,6 +16,7 @@
 #include "model/RingRole.h"
 #include "model/TreeWalk.h"
 #include "render/AtomSphere.h"
+#include "render/SceneResources.h"
 #include "tests/plugin/PluginFixture.h"
 
 namespace {
@@ -50,6 +51,12 @@ int countAtoms(MoleculeScene* scene) {
 
 bool sameRecord(const AtomRecord& a, const AtomRecord& b) { return std::memcmp(&a, &b, sizeof(AtomRecord)) == 0; }
 
+// The sphere the drawing holds for the atom, without making one.
+ID3DXMesh* sphereOf(const AtomNode* atom) {
+    const AtomMeshSet* meshes = ResourcesOf(atom->scene)->atoms.find(atom);
+    return meshes ? meshes->sphere : nullptr;
+}
+
 }  // namespace
 
 TEST(AddAtom, RootThenChildrenWithTheirEventsInOrder) {
@@ -71,7 +78,8 @@ TEST(AddAtom, RootThenChildrenWithTheirEventsInOrder) {
     EXPECT_EQ(hydrogen->depth, 3);
     EXPECT_EQ(second->state.index, 3);
     EXPECT_EQ(hydrogen->scene, fx.scene());
-    EXPECT_NE(hydrogen->state.sphere, nullptr) << "every new atom gets its sphere";
+    EXPECT_EQ(sphereOf(hydrogen), nullptr) << "an edit makes no mesh";
+    EXPECT_NE(AtomSphere(fx.device(), hydrogen), nullptr) << "every new atom can be given its sphere";
     EXPECT_NEAR(hydrogen->state.localOffset.length(), 6.0f, 1e-5f) << "placed at its link length";
 }
 
@@ -335,16 +343,17 @@ TEST(AtomSphere, AtomsOfOneSizeShareOneMeshUntilTheLastGoes) {
         AtomNode* carbon = fx.add(root, C);
         AtomNode* hydrogen = fx.add(root, H);
         ASSERT_NE(hydrogen, nullptr);
+        for (AtomNode* atom : {root, carbon, hydrogen}) AtomSphere(fx.device(), atom);  // as the frame does
         EXPECT_EQ(sharedSphereCount(), before + 2) << "one mesh for both carbons, one for the hydrogen";
-        EXPECT_NE(root->state.sphere, carbon->state.sphere) << "each atom holds its own handle";
-        EXPECT_EQ(carbon->state.sphere->GetNumFaces(), root->state.sphere->GetNumFaces());
+        EXPECT_NE(sphereOf(root), sphereOf(carbon)) << "each atom holds its own handle";
+        EXPECT_EQ(sphereOf(carbon)->GetNumFaces(), sphereOf(root)->GetNumFaces());
 
         // A handle released with its atom leaves the others' mesh alone; the last one frees it.
         CreateAtomSphere(nullptr, hydrogen);
         EXPECT_EQ(sharedSphereCount(), before + 1);
         CreateAtomSphere(nullptr, carbon);
         EXPECT_EQ(sharedSphereCount(), before + 1);
-        EXPECT_EQ(root->state.sphere->GetNumVertices(), 36u * 35u + 2u);
+        EXPECT_EQ(sphereOf(root)->GetNumVertices(), 36u * 35u + 2u);
         CreateAtomSphere(fx.device(), hydrogen);
         EXPECT_EQ(sharedSphereCount(), before + 2) << "a size no atom holds any more is made anew";
     }
@@ -354,13 +363,17 @@ TEST(AtomSphere, AtomsOfOneSizeShareOneMeshUntilTheLastGoes) {
 TEST(AtomSphere, ReplacesTheSphereAndNeedsADevice) {
     Adding fx;
     AtomNode* root = fx.add(nullptr, C);
-    ID3DXMesh* first = root->state.sphere;
+    ID3DXMesh* first = AtomSphere(fx.device(), root);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetNumVertices(), 36u * 35u + 2u) << "36 slices and 36 stacks";
+    EXPECT_EQ(AtomSphere(fx.device(), root), first) << "kept while the size stays";
     CreateAtomSphere(fx.device(), root);  // the old one is released (the leak check sees it)
-    EXPECT_NE(root->state.sphere, nullptr);
+    EXPECT_NE(sphereOf(root), nullptr);
     CreateAtomSphere(nullptr, root);
-    EXPECT_EQ(root->state.sphere, nullptr);
+    EXPECT_EQ(sphereOf(root), nullptr);
+    root->state.size = 3.0;
+    ASSERT_NE(AtomSphere(fx.device(), root), nullptr) << "a new size, a new sphere";
+    EXPECT_EQ(ResourcesOf(fx.scene())->atoms.find(root)->sphereSize, 3.0);
     CreateAtomSphere(fx.device(), nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "model/TreeWalk.h"
 #include "model/Valence.h"
 #include "plugin/CommandArguments.h"
+#include "render/AtomSphere.h"
 #include "vireo/Vireo.h"
 
 namespace {
@@ -404,7 +405,7 @@ TEST_F(Editing, TheClosingLinkIsCheckedAndCountedAtTheStart) {
 TEST_F(Editing, DeletingTheRootEmptiesTheScene) {
     AtomNode* root = add(nullptr, C);
     addMany(add(root, C), H, 3);
-    ASSERT_NE(root->state.sphere, nullptr);  // the meshes exist, so the leak check means something
+    ASSERT_NE(AtomSphere(hostDevice(), root), nullptr);  // a mesh exists, so the leak check means something
     events().clear();
     scene->editMode = 2;
     deleteClick(scene, root, hostDevice());
@@ -706,7 +707,7 @@ TEST_F(Editing, OxygenNeedsAtMostTwoLinks) {
     EXPECT_DOUBLE_EQ(middle->state.size, 2.2);
     EXPECT_FLOAT_EQ(middle->state.material.Diffuse.r, 240.0f / 255.0f);
     EXPECT_FLOAT_EQ(middle->state.material.Diffuse.g, 0.0f);
-    EXPECT_NE(middle->state.sphere, nullptr);
+    EXPECT_NE(AtomSphere(hostDevice(), middle), nullptr);
     EXPECT_EQ(middle->state.atomFlags, NodeFlag::Initial);
     // Its own link and the link to its first child are rebuilt.
     EXPECT_EQ(events(), (Events{"onLinkChanged 1 1", "onLinkChanged 2 1"}));

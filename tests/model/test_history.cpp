@@ -21,13 +21,14 @@
 #include "io/MoleculeFile.h"
 #include "io/MolfileExport.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/CommandInterface.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
 #include "render/CloudMeshes.h"
+#include "render/SceneResources.h"
 #include "support/PluginOnEngine.h"
 #include "vireo/Vireo.h"
 
@@ -376,7 +377,7 @@ TEST_F(History, CloudsComeBackAsTheyWere) {
     instance->set_owner(&engine().owner());
     engine().owner().setProperty("clouds", ORVEX_CLOUDS_DIR);
     object->properties_changed(0);
-    ASSERT_NE(scene->cloudMeshes[0], nullptr);
+    ASSERT_NE(CloudEntry(scene, 0), nullptr);
     build();
     cmd("changelink", "1:2");
     cmd("showeffects");
@@ -384,8 +385,9 @@ TEST_F(History, CloudsComeBackAsTheyWere) {
         frame();  // the copies are made when a frame first draws them
         std::vector<std::string> out;
         irenderer* renderer = get_irenderer();
-        for (int i = 0; AtomNode* a = atom(i); ++i)
-            for (const MeshBuffers* mesh : {a->state.ownCloud, a->state.parentCloud}) {
+        for (int i = 0; AtomNode* a = atom(i); ++i) {
+            const AtomMeshSet* copies = ResourcesOf(scene)->atoms.find(a);
+            for (const MeshBuffers* mesh : {copies ? copies->ownCloud : nullptr, copies ? copies->parentCloud : nullptr}) {
                 void* data = nullptr;
                 if (mesh == nullptr || !renderer->lock_buffer(mesh->bufferB, 0, &data) || data == nullptr) {
                     out.emplace_back();
@@ -394,6 +396,7 @@ TEST_F(History, CloudsComeBackAsTheyWere) {
                 out.emplace_back(static_cast<const char*>(data), mesh->capacity * sizeof(CloudVertex));
                 renderer->unlock_buffer(mesh->bufferB);
             }
+        }
         return out;
     };
     const std::vector<std::string> before = clouds();

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelFixtures.h"
 #include "model/BranchHeight.h"
 #include "model/MoleculeScene.h"
 #include "model/NodeFlags.h"
-#include "model/MeshBuffers.h"
+#include "model/SceneGraphics.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ using Tree = std::unique_ptr<AtomNode>;
 
 // A(0) with children B(1), an empty slot, C(3); B has an empty slot, then D(2); C has E(4).
 struct SlottedTree {
-    MoleculeScene scene{nullptr, nullptr};
+    MoleculeScene scene{nullptr};
     AtomNode* a;
     AtomNode *b, *c, *d, *e;
     SlottedTree() {
@@ -94,7 +97,7 @@ TEST(TreeWalk, RenumberGivesPreOrderIndices) {
 }
 
 TEST(TreeWalk, RingNodesAreNumberedClosureIncluded) {
-    MoleculeScene scene(nullptr, nullptr);
+    MoleculeScene scene(nullptr);
     const std::vector<AtomNode*> ring = makeRing(6);
     scene.root = ring[0];
     makeAtom(0, ring[2]);  // a substituent, numbered after the rest of the chain below ring[2]
@@ -127,7 +130,7 @@ TEST(TreeWalk, FindByIndexMarksOnlyTheFoundNode) {
 }
 
 TEST(TreeWalk, EmptySceneFindsNothing) {
-    MoleculeScene scene(nullptr, nullptr);
+    MoleculeScene scene(nullptr);
     Tree stray(makeAtom(5));
     foundNode = stray.get();
     renumber(&scene);
@@ -270,46 +273,55 @@ TEST(BranchHeight, RingAtomsAndEmptySlots) {
 
 namespace {
 
-class RecordingMesh final : public ID3DXMesh {
+// A drawing side that only notes, by name, the atoms it hears are gone.
+class GoneAtoms final : public SceneGraphics {
 public:
-    RecordingMesh(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-    unsigned long Release() override {
-        log_.push_back(name_);
-        delete this;
-        return 0;
+    void selectClouds(AtomNode*) override {}
+    void setViewStyle(MoleculeScene*, int) override {}
+    void colourClouds(MoleculeScene*, AtomNode*) override {}
+    void atomGone(std::uint64_t meshKey) override {
+        for (const auto& [key, name] : names)
+            if (key == meshKey) gone.push_back(name);
     }
-    HRESULT DrawSubset(DWORD) override { return D3D_OK; }
-    DWORD GetNumVertices() override { return 0; }
-    DWORD GetNumFaces() override { return 0; }
+    int overlayBuffer() const override { return -1; }
 
-private:
-    std::string name_;
-    std::vector<std::string>& log_;
+    std::vector<std::pair<std::uint64_t, std::string>> names;
+    std::vector<std::string> gone;
 };
 
-AtomNode* meshedAtom(const char* name, std::vector<std::string>& log, AtomNode* parent) {
+AtomNode* namedAtom(const char* name, MoleculeScene& scene, GoneAtoms& graphics, AtomNode* parent) {
     AtomNode* node = makeAtom(5, parent);
-    node->state.sphere = new RecordingMesh(name, log);
-    node->state.ownCloud = new MeshBuffers(0x1C4, 0x152);
-    node->state.parentCloud = new MeshBuffers(0x1C4, 0x152);
-    node->state.ownCloud->EnsureCapacity(nullptr, 10, 30);
-    node->wireLines.EnsureCapacity(nullptr, 12, 4);
+    node->scene = &scene;
+    graphics.names.emplace_back(node->meshKey, name);
     return node;
 }
 
 }  // namespace
 
 TEST(NodeLifetime, DestroyingANodeDestroysItsSubtreeDepthFirst) {
-    std::vector<std::string> released;
-    AtomNode* root = meshedAtom("root", released, nullptr);
-    AtomNode* a = meshedAtom("a", released, root);
+    GoneAtoms graphics;
+    MoleculeScene scene(nullptr);
+    scene.graphics = &graphics;
+    AtomNode* root = namedAtom("root", scene, graphics, nullptr);
+    AtomNode* a = namedAtom("a", scene, graphics, root);
     root->children.push_back(nullptr);
-    meshedAtom("c", released, a);
-    meshedAtom("d", released, a);
-    meshedAtom("b", released, root);
-    delete root;  // the leak checker sees the clouds, wire lines and nodes go
+    namedAtom("c", scene, graphics, a);
+    namedAtom("d", scene, graphics, a);
+    namedAtom("b", scene, graphics, root);
+    delete root;  // the leak checker sees the nodes go
     const std::vector<std::string> expected = {"c", "d", "a", "b", "root"};
-    EXPECT_EQ(released, expected);
+    EXPECT_EQ(graphics.gone, expected);
+}
+
+TEST(NodeLifetime, EveryNodeHasAMeshKeyOfItsOwn) {
+    std::vector<std::uint64_t> keys;
+    for (int i = 0; i < 3; ++i) {
+        const AtomNode node;  // made where the one before was freed, most likely
+        EXPECT_NE(node.meshKey, 0u);
+        keys.push_back(node.meshKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 }
 
 TEST(NodeLifetime, AVeryLongChainIsDestroyedWithoutDeepRecursion) {
@@ -329,13 +341,8 @@ TEST(NodeLifetime, NewNodeState) {
     EXPECT_EQ(node.state.atomFlags, 1);
     EXPECT_EQ(node.state.linkFlags, 1);
     EXPECT_EQ(node.state.ringRole, RingRole::None);
-    EXPECT_EQ(node.state.sphere, nullptr);
     EXPECT_FLOAT_EQ(node.state.localRotation.w, 1.0f);
     EXPECT_FLOAT_EQ(node.state.worldRotation.w, 1.0f);
-    EXPECT_EQ(node.wireLines.bufferA, -1);
-    EXPECT_EQ(node.wireLines.bufferB, -1);
-    EXPECT_EQ(node.wireLines.formatA, 0x144);
-    EXPECT_EQ(node.wireLines.formatB, 0x102);
     EXPECT_EQ(node.state.index, 0);  // a new root is never renumbered and is index 0
     EXPECT_FLOAT_EQ(node.state.material.Diffuse.r, 0.0f);  // black until the element is known
     EXPECT_FLOAT_EQ(node.state.material.Diffuse.a, 1.0f);

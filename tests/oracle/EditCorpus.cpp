@@ -187,7 +187,7 @@ CorpusResult runEditCorpus(std::uint64_t seed, int molecules, int edits, int max
     std::mt19937_64 random(seed);
     for (int m = 0; m < molecules; ++m) {
         PointerTracker tracker;
-        MoleculeScene scene(nullptr, &tracker);
+        MoleculeScene scene(&tracker);
         const int size = 4 + int(random() % maxAtoms);
         for (int e = 0; e < edits; ++e) {
             editOnce(&scene, random, size);
@@ -204,7 +204,7 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
     std::mt19937_64 random(seed);
     for (int m = 0; m < molecules; ++m) {
         PointerTracker tracker;
-        MoleculeScene scene(nullptr, &tracker);
+        MoleculeScene scene(&tracker);
         // Grown without comparing.
         current = nullptr;
         addAtom(&scene, nullptr, 5, nullptr, false);
@@ -225,7 +225,7 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
     std::mt19937_64 random(seed);
     for (int m = 0; m < molecules; ++m) {
         PointerTracker tracker;
-        MoleculeScene scene(nullptr, &tracker);
+        MoleculeScene scene(&tracker);
         current = nullptr;
         AtomNode* last = addAtom(&scene, nullptr, 5, nullptr, false);
         if (chain) {

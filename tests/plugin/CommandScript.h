@@ -31,6 +31,8 @@
 #include "model/TreeWalk.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
+#include "render/CloudMeshes.h"
+#include "render/SceneResources.h"
 #include "vireo/Vireo.h"
 
 namespace commandscript {
@@ -1043,7 +1045,7 @@ private:
         reach_.largestMolecule = std::max(reach_.largestMolecule, static_cast<int>(order.size()));
         reach_.mostSelected = std::max(reach_.mostSelected, selected);
         reach_.linkSelected = reach_.linkSelected || selectedLinks > 0;
-        reach_.clouds = reach_.clouds || scene.cloudMeshes[0] != nullptr;
+        reach_.clouds = reach_.clouds || CloudEntry(&scene, 0) != nullptr;
         for (const AtomNode* node : order) reach_.ring = reach_.ring || node->state.ringRole == RingRole::Start;
         if (scene.hovered && !seen.count(scene.hovered)) return "the hovered node is no node of the tree";
         if (scene.pivot && !seen.count(scene.pivot)) return "the pivot is no node of the tree";

@@ -125,6 +125,20 @@ inline std::vector<UserDraw> arrowsIn(const vireo::RecordingDevice& device, D3DC
 constexpr D3DCOLOR kLinkArrow = 0xFFFFFF00;
 constexpr D3DCOLOR kSideArrow = 0xFF63D3FF;
 
+// ---- copies ----------------------------------------------------------------------------
+
+// The atom's cloud copies as the drawing keeps them; null for none made.
+inline MeshBuffers* ownCopy(const AtomNode* atom) {
+    const SceneResources* resources = ResourcesOf(atom->scene);
+    const AtomMeshSet* meshes = resources ? resources->atoms.find(atom) : nullptr;
+    return meshes ? meshes->ownCloud : nullptr;
+}
+inline MeshBuffers* parentCopy(const AtomNode* atom) {
+    const SceneResources* resources = ResourcesOf(atom->scene);
+    const AtomMeshSet* meshes = resources ? resources->atoms.find(atom) : nullptr;
+    return meshes ? meshes->parentCloud : nullptr;
+}
+
 // ---- colours ---------------------------------------------------------------------------
 
 struct Channels {
@@ -213,13 +227,15 @@ protected:
 
     // Puts fake fonts in the scene's three font slots.
     void fakeFonts(MoleculeScene* target) {
+        SceneResources* held = ResourcesOf(target);
+        ASSERT_NE(held, nullptr);
         for (int i = 0; i < 3; ++i) {
-            if (target->fonts[i]) target->fonts[i]->release();
+            if (held->fonts[i]) held->fonts[i]->release();
             fonts[i].index = i + 1;
             fonts[i].log = &texts;
-            target->fonts[i] = &fonts[i];
+            held->fonts[i] = &fonts[i];
         }
-        target->currentFont = nullptr;
+        held->currentFont = nullptr;
     }
 
     const CloudVertex* verticesOf(const MeshBuffers* mesh) {
@@ -241,7 +257,7 @@ protected:
     int entryOf(const MeshBuffers* copy) {
         if (copy == nullptr) return -1;
         for (int e : {0, 1, 3, 4, 6, 7, 8})
-            if (sameShape(copy, scene->cloudMeshes[e])) return e;
+            if (sameShape(copy, resources->cloudMeshes[e])) return e;
         return -2;
     }
 

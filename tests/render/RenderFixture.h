@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,11 +13,11 @@
 #include "edit/AddAtom.h"
 #include "engine/Engine.h"
 #include "model/AtomNode.h"
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
-#include "render/Graphics.h"
 #include "render/RenderPass.h"
+#include "render/DrawingSide.h"
 #include "render/UnitCylinder.h"
 
 namespace element {
@@ -54,17 +55,22 @@ protected:
     void SetUp() override {
         engine().reset();
         engine().setDevice(&device);
-        scene = new MoleculeScene(&device, &tracker);
-        scene->graphics = RenderGraphics();
-        scene->unitCylinder = CreateUnitCylinder(&device);
+        resources = new DrawingSide;
+        scene = new MoleculeScene(&tracker);
+        scene->graphics = resources;
+        resources->unitCylinder = CreateUnitCylinder(&device);
         device.scene = scene;
     }
 
     void TearDown() override {
         device.scene = nullptr;
         delete scene;
+        delete resources;
         engine().reset();
     }
+
+    // What the drawing keeps for the atom; null before a frame has made anything for it.
+    AtomMeshSet* meshesOf(const AtomNode* atom) const { return resources->atoms.find(atom); }
 
     static vireo::Engine& engine() { return vireo::Engine::instance(); }
 
@@ -76,6 +82,7 @@ protected:
 
     Device device;
     PointerTracker tracker;
+    SceneResources* resources = nullptr;
     MoleculeScene* scene = nullptr;
 };
 
@@ -116,6 +123,18 @@ inline ::testing::AssertionResult matrixNear(const D3DMATRIX& a, const D3DMATRIX
                 return ::testing::AssertionFailure() << "element " << r + 1 << c + 1 << ": " << a.m[r][c]
                                                      << " vs " << b.m[r][c];
     return ::testing::AssertionSuccess();
+}
+
+// The farthest vertex of a sphere draw from its centre (positions are the first three floats).
+inline float radiusOf(const vireo::DeviceCall& call) {
+    const std::size_t stride = static_cast<std::size_t>(call.args.at(5));
+    float radius = 0.0f;
+    for (std::size_t at = 0; at + 12 <= call.vertices.size(); at += stride) {
+        float p[3];
+        std::memcpy(p, call.vertices.data() + at, sizeof p);
+        radius = std::max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    }
+    return radius;
 }
 
 // The 16 floats a SetTransform call logged after its state.

@@ -14,7 +14,7 @@ TEST_F(CloudsTest, LoadsTheNineMeshesWithPositionsNormalsAndTheLoadedColour) {
                             "clouds2/cloudP/mesh.cfg", "clouds2/cloudP2/mesh.cfg"};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(files[i]);
-        const MeshBuffers* mesh = scene->cloudMeshes[i];
+        const MeshBuffers* mesh = resources->cloudMeshes[i];
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(mesh->formatA, 0x1C4);
         EXPECT_EQ(mesh->formatB, 0x152);
@@ -45,14 +45,14 @@ TEST_F(CloudsTest, LoadsTheNineMeshesWithPositionsNormalsAndTheLoadedColour) {
         object->release();
     }
     // The two lobes are separate meshes of the same file.
-    EXPECT_NE(scene->cloudMeshes[2], scene->cloudMeshes[5]);
-    EXPECT_NE(scene->cloudMeshes[2]->bufferB, scene->cloudMeshes[5]->bufferB);
-    EXPECT_TRUE(sameShape(scene->cloudMeshes[2], scene->cloudMeshes[5]));
+    EXPECT_NE(resources->cloudMeshes[2], resources->cloudMeshes[5]);
+    EXPECT_NE(resources->cloudMeshes[2]->bufferB, resources->cloudMeshes[5]->bufferB);
+    EXPECT_TRUE(sameShape(resources->cloudMeshes[2], resources->cloudMeshes[5]));
     // The copied entries can be told apart, which the choice tests rely on.
     for (int a : {0, 1, 3, 4, 6, 7, 8})
         for (int b : {0, 1, 3, 4, 6, 7, 8})
             if (a < b) {
-                EXPECT_FALSE(sameShape(scene->cloudMeshes[a], scene->cloudMeshes[b])) << a << " " << b;
+                EXPECT_FALSE(sameShape(resources->cloudMeshes[a], resources->cloudMeshes[b])) << a << " " << b;
             }
 }
 
@@ -113,11 +113,11 @@ TEST_F(PluginCloudsTest, TheCloudsPropertyLoadsTheMeshesOnce) {
     notice(wide(kClouds));
     MeshBuffers* loaded[9];
     for (int i = 0; i < 9; ++i) {
-        loaded[i] = pluginScene()->cloudMeshes[i];
+        loaded[i] = ResourcesOf(pluginScene())->cloudMeshes[i];
         EXPECT_NE(loaded[i], nullptr) << i;
     }
     notice(kMissing);  // a later notice is ignored
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(pluginScene()->cloudMeshes[i], loaded[i]) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ResourcesOf(pluginScene())->cloudMeshes[i], loaded[i]) << i;
 }
 
 TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
@@ -129,8 +129,8 @@ TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     const std::vector<AtomNode*> linked = linkedAtoms(pluginScene()->root);
     ASSERT_EQ(linked.size(), 5u);
     for (AtomNode* a : linked) {
-        EXPECT_NE(a->state.ownCloud, nullptr);
-        EXPECT_EQ(a->state.parentCloud, nullptr);
+        EXPECT_NE(ownCopy(a), nullptr);
+        EXPECT_EQ(parentCopy(a), nullptr);
     }
     const std::size_t combined = engine().renderer().buffers().count();
 
@@ -142,9 +142,9 @@ TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     EXPECT_EQ(engine().renderer().buffers().count(), crossed);  // the old pair went with the new
     for (AtomNode* a : linked) {
         EXPECT_EQ(a->record.cloudCross, 1);
-        ASSERT_NE(a->state.ownCloud, nullptr);
-        ASSERT_NE(a->state.parentCloud, nullptr);
-        EXPECT_NE(a->state.ownCloud, a->state.parentCloud);
+        ASSERT_NE(ownCopy(a), nullptr);
+        ASSERT_NE(parentCopy(a), nullptr);
+        EXPECT_NE(ownCopy(a), parentCopy(a));
     }
     // One more pair of host buffers (A and B) for the parent-side cloud of each atom.
     EXPECT_EQ(crossed, combined + 2 * linked.size());
@@ -154,14 +154,14 @@ TEST_F(PluginCloudsTest, CrossCloudsTwiceLeavesOnePairOfCopiesPerAtom) {
     EXPECT_EQ(engine().renderer().buffers().count(), combined);
     for (AtomNode* a : linked) {
         EXPECT_EQ(a->record.cloudCross, 0);
-        EXPECT_NE(a->state.ownCloud, nullptr);
-        EXPECT_EQ(a->state.parentCloud, nullptr);
+        EXPECT_NE(ownCopy(a), nullptr);
+        EXPECT_EQ(parentCopy(a), nullptr);
     }
 }
 
 TEST_F(PluginCloudsTest, MissingFolderDrawsNoCloudsButLabelsAndArrowsSilently) {
     notice(kMissing);
-    for (MeshBuffers* mesh : pluginScene()->cloudMeshes) EXPECT_EQ(mesh, nullptr);
+    for (MeshBuffers* mesh : ResourcesOf(pluginScene())->cloudMeshes) EXPECT_EQ(mesh, nullptr);
     ethene();
     fakeFonts(pluginScene());
     command(u"drawnames");
@@ -183,7 +183,7 @@ TEST_F(PluginCloudsTest, MissingFolderDrawsNoCloudsButLabelsAndArrowsSilently) {
         const bool effects = pluginScene()->viewStyle == 0x11;
         EXPECT_EQ(arrowsIn(device, kLinkArrow).size(), effects ? 4u : 0u);
     }
-    for (AtomNode* a : linkedAtoms(pluginScene()->root)) EXPECT_EQ(a->state.ownCloud, nullptr);
+    for (AtomNode* a : linkedAtoms(pluginScene()->root)) EXPECT_EQ(ownCopy(a), nullptr);
     EXPECT_TRUE(engine().events().lines().empty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(PluginCloudsTest, CopiesAreMadeOnlyForACloudFrame) {
     ASSERT_EQ(linked.size(), 5u);
     auto holding = [this] {
         int copies = 0;
-        for (AtomNode* a : linkedAtoms(pluginScene()->root)) copies += a->state.ownCloud != nullptr;
+        for (AtomNode* a : linkedAtoms(pluginScene()->root)) copies += ownCopy(a) != nullptr;
         return copies;
     };
     for (const char16_t* step : {u"crossclouds", u"nocrossclouds", u"fullmodel", u"ballandstics"}) {
@@ -313,14 +313,14 @@ TEST_F(CloudsTest, MeshChoiceFollowsTheOrbitalBlocksOfTheLink) {
             scene->crossClouds = crossFirst;
             AtomNode* root = add(nullptr, c.parent);
             AtomNode* atom = add(root, c.atom);
-            EXPECT_EQ(root->state.ownCloud, nullptr);  // the root has no link
+            EXPECT_EQ(ownCopy(root), nullptr);  // the root has no link
             for (int cross : {crossFirst, 1 - crossFirst, crossFirst}) {
                 if (cross != scene->crossClouds) SetCrossClouds(scene, cross);
                 makeOwedCopies();
                 EXPECT_EQ(atom->record.cloudKind, c.tag);
                 EXPECT_EQ(atom->record.cloudCross, cross);
-                EXPECT_EQ(entryOf(atom->state.ownCloud), cross ? c.own : c.combined);
-                EXPECT_EQ(entryOf(atom->state.parentCloud), cross ? c.parentSide : -1);
+                EXPECT_EQ(entryOf(ownCopy(atom)), cross ? c.own : c.combined);
+                EXPECT_EQ(entryOf(parentCopy(atom)), cross ? c.parentSide : -1);
             }
         }
     }
@@ -333,10 +333,10 @@ TEST_F(CloudsTest, UnknownBlocksChooseNothing) {
     AtomNode* root = add(nullptr, element::C);
     AtomNode* atom = add(root, element::C);
     makeOwedCopies();
-    ASSERT_NE(atom->state.ownCloud, nullptr);
+    ASSERT_NE(ownCopy(atom), nullptr);
     atom->record.orbitalBlock = 5;
-    SelectCloudMeshes(atom, &device);  // the old copies no longer suit the tag 0
-    EXPECT_EQ(atom->state.ownCloud, nullptr);
+    SelectCloudMeshes(atom);  // the old copies no longer suit the tag 0
+    EXPECT_EQ(ownCopy(atom), nullptr);
     EXPECT_EQ(atom->record.cloudKind, 1);  // a tag is stored only with new copies
 }
 
@@ -352,7 +352,7 @@ TEST_F(CloudDrawTest, PassOneDrawsTheSigmaCloudScaledToTheLink) {
     ASSERT_EQ(device.indexed.size(), 1u);
     const IndexedDraw& d = device.indexed[0];
     EXPECT_TRUE(matrixNear(d.world, product({scaling(len * 0.15625f, 1, 1), world})));
-    EXPECT_EQ(d.vertices.size(), atom->state.ownCloud->capacity);
+    EXPECT_EQ(d.vertices.size(), ownCopy(atom)->capacity);
     EXPECT_FLOAT_EQ(d.material.Diffuse.r, 1.0f);
     EXPECT_FLOAT_EQ(d.material.Diffuse.g, 252.0f / 255.0f);
     EXPECT_FLOAT_EQ(d.material.Diffuse.b, 18.0f / 255.0f);
@@ -384,8 +384,8 @@ TEST_F(CloudDrawTest, CrossCloudsDrawTwoAtomicCloudsTheParentSideOneOnTheParent)
     // The second cloud is centred on the parent: its centre lands where the link starts.
     EXPECT_TRUE(pointNear(imageOf(0, 0, 0, device.indexed[1].world), imageOf(-d, 0, 0, world)));
     // Both are the s cloud; the parent-side copy carries the parent's end of the colours.
-    EXPECT_EQ(entryOf(atom->state.ownCloud), 6);
-    EXPECT_EQ(entryOf(atom->state.parentCloud), 6);
+    EXPECT_EQ(entryOf(ownCopy(atom)), 6);
+    EXPECT_EQ(entryOf(parentCopy(atom)), 6);
 }
 
 TEST_F(CloudDrawTest, LobesByLinkOrderStyleAndEffectKind) {
@@ -417,7 +417,7 @@ TEST_F(CloudDrawTest, LobesByLinkOrderStyleAndEffectKind) {
         atom->record.linkOrder = c.order;
         atom->record.effectStyle = c.kind;
         scene->viewStyle = c.style;
-        const std::vector<CloudVertex> uniformBefore = copyOf(scene->cloudMeshes[2]);
+        const std::vector<CloudVertex> uniformBefore = copyOf(resources->cloudMeshes[2]);
         drawIn(atom, 2);
         const std::size_t extra = c.order == 3 ? 2 : 0;
         ASSERT_EQ(device.indexed.size(), std::size_t(c.sideLobes) + extra);
@@ -428,7 +428,7 @@ TEST_F(CloudDrawTest, LobesByLinkOrderStyleAndEffectKind) {
             EXPECT_TRUE(matrixNear(d.world, product({translation(0, side, 0), link})));
             EXPECT_FLOAT_EQ(d.material.Diffuse.r, 230.0f / 255.0f);
             EXPECT_FLOAT_EQ(d.material.Diffuse.g, 30.0f / 255.0f);
-            const MeshBuffers* lobe = scene->cloudMeshes[c.gradient ? 5 : 2];
+            const MeshBuffers* lobe = resources->cloudMeshes[c.gradient ? 5 : 2];
             ASSERT_EQ(d.vertices.size(), lobe->capacity);
             const XSpan span = spanOf(d.vertices);
             for (const CloudVertex& v : d.vertices) {
@@ -445,7 +445,7 @@ TEST_F(CloudDrawTest, LobesByLinkOrderStyleAndEffectKind) {
             const float side = i == 0 ? 3.0f : -3.0f;
             EXPECT_TRUE(matrixNear(d.world, product({translation(0, 0, side), link})));
             // Entry 2 as it stands; these lobes do not recolour it.
-            const std::vector<CloudVertex> now = copyOf(scene->cloudMeshes[2]);
+            const std::vector<CloudVertex> now = copyOf(resources->cloudMeshes[2]);
             ASSERT_EQ(d.vertices.size(), now.size());
             EXPECT_EQ(std::memcmp(d.vertices.data(), now.data(), now.size() * sizeof(CloudVertex)), 0);
             if (c.gradient) {
@@ -492,8 +492,8 @@ TEST_F(CloudsTest, CloudsBlendFromTheParentColourToTheAtomColour) {
         makeOwedCopies();
         const D3DCOLORVALUE from = withAlpha(c->state.material.Diffuse, 0.9f);
         const D3DCOLORVALUE to = withAlpha(o->state.material.Diffuse, 0.9f);
-        const std::vector<CloudVertex> own = copyOf(o->state.ownCloud);
-        std::vector<CloudVertex> parentSide = copyOf(o->state.parentCloud);
+        const std::vector<CloudVertex> own = copyOf(ownCopy(o));
+        std::vector<CloudVertex> parentSide = copyOf(parentCopy(o));
         const float d = static_cast<float>(linkLength(o, c));
         // Both copies along one line, the parent-side one moved back by the link length.
         for (CloudVertex& v : parentSide) v.x -= d;
@@ -548,21 +548,21 @@ TEST_F(CloudsTest, EffectAlphasFollowThePolarity) {
     SetViewStyle(scene, 0x11);
     makeOwedCopies();
     const float carbon = (1.275f - 1.1f) / 0.62f * 0.5f + 0.4f;
-    const EndAlphas oxygen = endAlphas(copyOf(o->state.ownCloud));
+    const EndAlphas oxygen = endAlphas(copyOf(ownCopy(o)));
     EXPECT_NEAR(oxygen.atomEnd, 0.9f * 255, 1.01f);
     EXPECT_NEAR(oxygen.parentEnd, carbon * 255, 1.01f);
-    const EndAlphas hydrogen = endAlphas(copyOf(h->state.ownCloud));
+    const EndAlphas hydrogen = endAlphas(copyOf(ownCopy(h)));
     EXPECT_NEAR(hydrogen.atomEnd, 0.4f * 255, 1.01f);
     EXPECT_NEAR(hydrogen.parentEnd, carbon * 255, 1.01f);
 
     // Without bit 0x10 the alphas are the plain 0.9.
     SetViewStyle(scene, 9);
-    EXPECT_NEAR(endAlphas(copyOf(h->state.ownCloud)).atomEnd, 0.9f * 255, 1.01f);
+    EXPECT_NEAR(endAlphas(copyOf(ownCopy(h))).atomEnd, 0.9f * 255, 1.01f);
 
     // A positive charge on the oxygen makes it the lowest value: 0.72.
     o->record.charge = 1;
     SetViewStyle(scene, 0x11);
-    EXPECT_NEAR(endAlphas(copyOf(o->state.ownCloud)).atomEnd, 0.4f * 255, 1.01f);
+    EXPECT_NEAR(endAlphas(copyOf(ownCopy(o))).atomEnd, 0.4f * 255, 1.01f);
 }
 
 TEST_F(CloudsTest, EqualPolarityKeepsTheAlphasFinite) {
@@ -576,7 +576,7 @@ TEST_F(CloudsTest, EqualPolarityKeepsTheAlphasFinite) {
         SetViewStyle(scene, 0x11);
         makeOwedCopies();
         // The range is widened downwards by 1, so every atom sits at its top: 0.5 + 0.4.
-        for (const CloudVertex& v : copyOf(atom->state.ownCloud)) {
+        for (const CloudVertex& v : copyOf(ownCopy(atom))) {
             ASSERT_EQ(unpack(v.diffuse).a, 229) << v.x;
         }
     }

@@ -25,18 +25,6 @@ double triangles(const vireo::DeviceCall& call) {
     return call.name == "DrawIndexedPrimitiveUP" ? call.args.at(3) : call.args.at(1);
 }
 
-// The farthest vertex of a sphere draw from its centre (positions are the first three floats).
-float radiusOf(const vireo::DeviceCall& call) {
-    const std::size_t stride = static_cast<std::size_t>(call.args.at(5));
-    float radius = 0.0f;
-    for (std::size_t at = 0; at + 12 <= call.vertices.size(); at += stride) {
-        float p[3];
-        std::memcpy(p, call.vertices.data() + at, sizeof p);
-        radius = std::max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
-    }
-    return radius;
-}
-
 class DragDraftTest : public RenderTest {
 protected:
     // Ethene's carbons with a hydrogen: spheres, a double link and single links.

@@ -248,16 +248,16 @@ TEST_F(LinkDrawingTest, CylinderBaseAndWorldRestore) {
         EXPECT_EQ(device.calls().back().name, "SetTransform");
     }
 
-    MeshBuffers* cylinder = scene->unitCylinder;
-    scene->unitCylinder = nullptr;
+    MeshBuffers* cylinder = resources->unitCylinder;
+    resources->unitCylinder = nullptr;
     clear();
     DrawLinkCylinder(scene, &device, CalVector(), CalVector(2.0f, 0.0f, 0.0f), 1.0f);
     EXPECT_TRUE(device.calls().empty());
-    scene->unitCylinder = cylinder;
+    resources->unitCylinder = cylinder;
 }
 
 TEST_F(LinkDrawingTest, UnitCylinderVertices) {
-    MeshBuffers* mesh = scene->unitCylinder;
+    MeshBuffers* mesh = resources->unitCylinder;
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->formatA, 0x1C4);
     EXPECT_EQ(mesh->formatB, 0x112);

@@ -44,7 +44,7 @@ TEST_F(RenderPassTest, WithoutCameraOrRootNothingIsTouched) {
     EXPECT_TRUE(device.calls().empty()) << device.text();
     EXPECT_TRUE(matrixNear(*scene->transformStack->GetTop(), marker));
     EXPECT_EQ(scene->fitFlags, 6);  // the fit waits for a frame that gets past the checks
-    EXPECT_TRUE(scene->drawItems.empty());
+    EXPECT_TRUE(resources->drawItems.empty());
 }
 
 TEST_F(RenderPassTest, BallsAndSticksFrameOfOneAtom) {
@@ -236,7 +236,7 @@ TEST_F(RenderPassTest, FrameItemsAreSortedAndChainTheWorldMatrices) {
     AtomNode* root = add(nullptr, element::C);
     for (int i = 0; i < 3; ++i) add(root, element::H);
     frame();
-    ASSERT_EQ(scene->drawItems.size(), 4u);
+    ASSERT_EQ(resources->drawItems.size(), 4u);
 
     D3DXMATRIX view;
     static_cast<D3DMATRIX&>(view) = device.transform(D3DTS_VIEW);
@@ -253,11 +253,11 @@ TEST_F(RenderPassTest, FrameItemsAreSortedAndChainTheWorldMatrices) {
         const float dx = p.x - eye._41, dy = p.y - eye._42, dz = p.z - eye._43;
         return dx * dx + dy * dy + dz * dz;
     };
-    for (std::size_t i = 1; i < scene->drawItems.size(); ++i)
-        EXPECT_GE(distance(scene->drawItems[i - 1]), distance(scene->drawItems[i]));
+    for (std::size_t i = 1; i < resources->drawItems.size(); ++i)
+        EXPECT_GE(distance(resources->drawItems[i - 1]), distance(resources->drawItems[i]));
 
     // Every item's world is its local matrix under its parent's world.
-    for (const DrawItem& item : scene->drawItems) {
+    for (const DrawItem& item : resources->drawItems) {
         CalVector p = item.atom->state.worldPosition;
         p.transform(&scene->lastSceneTransform);
         EXPECT_NEAR(item.world._41, p.x, 1e-3);
@@ -267,7 +267,7 @@ TEST_F(RenderPassTest, FrameItemsAreSortedAndChainTheWorldMatrices) {
             EXPECT_TRUE(matrixNear(item.parentWorld, scene->lastSceneTransform));
         } else {
             const DrawItem* parentItem = nullptr;
-            for (const DrawItem& other : scene->drawItems)
+            for (const DrawItem& other : resources->drawItems)
                 if (other.atom == root) parentItem = &other;
             ASSERT_NE(parentItem, nullptr);
             EXPECT_TRUE(matrixNear(item.parentWorld, parentItem->world));
@@ -280,8 +280,8 @@ TEST_F(RenderPassTest, SingleAtomItemHasTheSceneTransformAsParentWorld) {
     scene->zoom = 2.0f;
     scene->pan = CalVector(3.0f, -4.0f, 50.0f);
     frame();
-    ASSERT_EQ(scene->drawItems.size(), 1u);
-    const DrawItem& item = scene->drawItems[0];
+    ASSERT_EQ(resources->drawItems.size(), 1u);
+    const DrawItem& item = resources->drawItems[0];
     EXPECT_EQ(item.atom, scene->root);
     EXPECT_TRUE(matrixNear(item.parentWorld, scene->lastSceneTransform));
     EXPECT_TRUE(matrixNear(item.world, scene->lastSceneTransform));  // the root stays at its origin
@@ -337,8 +337,8 @@ TEST_F(RenderPassTest, RequestedFitRunsInTheFrameAndDrawsWithTheNewZoom) {
     EXPECT_EQ(scene->pan.x, 0.0f);
     EXPECT_EQ(scene->pan.y, 0.0f);
     EXPECT_TRUE(matrixNear(scene->lastSceneTransform, SceneTransform(scene)));
-    ASSERT_FALSE(scene->drawItems.empty());
-    EXPECT_TRUE(matrixNear(scene->drawItems.back().parentWorld, scene->lastSceneTransform));
+    ASSERT_FALSE(resources->drawItems.empty());
+    EXPECT_TRUE(matrixNear(resources->drawItems.back().parentWorld, scene->lastSceneTransform));
 
     const float zoom = scene->zoom;
     frame();  // no new request: the zoom stays

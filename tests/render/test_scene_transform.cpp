@@ -284,7 +284,7 @@ TEST_F(SceneTransformTest, MoleculeScreenRectIsTheUnionOfTheAtomRects) {
     EXPECT_EQ(r.right, 90);
     EXPECT_EQ(r.bottom, 40);
 
-    MoleculeScene empty(&device, &tracker);
+    MoleculeScene empty(&tracker);
     const RECT none = MoleculeScreenRect(&empty);
     EXPECT_TRUE(IsRectEmpty(&none));
 }

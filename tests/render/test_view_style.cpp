@@ -5,6 +5,7 @@
 #include "RenderFixture.h"
 #include "plugin/EntryPoints.h"
 #include "plugin/PluginObject.h"
+#include "render/SceneResources.h"
 #include "render/ViewStyle.h"
 
 namespace {
@@ -39,7 +40,8 @@ TEST_F(ViewStyleTest, ViewStyleCommands) {
     ASSERT_TRUE(CreateInstance("zarvoOrvexPlugin", 78, &instance));
     MoleculeScene* s = static_cast<PluginObject*>(instance)->scene;
     ASSERT_NE(s, nullptr);
-    EXPECT_NE(s->unitCylinder, nullptr);
+    ASSERT_NE(ResourcesOf(s), nullptr);
+    EXPECT_NE(ResourcesOf(s)->unitCylinder, nullptr);
     EXPECT_EQ(s->viewStyle, 2);
     const auto command = [&](const std::u16string& name) {
         const std::u16string argument;

@@ -236,11 +236,12 @@ TEST_F(WireLinesTest, BuffersGrowOnceAndAreReused) {
     child(element::C, 200, 100, 1);
     child(element::C, 150, 150, 2);
     draw();
-    const int handle = root->wireLines.bufferA;
-    EXPECT_EQ(root->wireLines.capacity, 24u);
+    ASSERT_NE(meshesOf(root), nullptr);
+    const int handle = meshesOf(root)->wireLines.bufferA;
+    EXPECT_EQ(meshesOf(root)->wireLines.capacity, 24u);
     EXPECT_EQ(engine().renderer().buffers().find(handle)->fvf, 0x144u);
     draw();
-    EXPECT_EQ(root->wireLines.bufferA, handle);
+    EXPECT_EQ(meshesOf(root)->wireLines.bufferA, handle);
 }
 
 TEST_F(WireLinesTest, WireFrameFrameDrawsTheLinesOfEveryAtom) {

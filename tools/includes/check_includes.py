@@ -11,7 +11,10 @@ does it, and covers the host's folders, which the build does not separate. The p
 plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
 never the other way round: the engine draws through its own backend interface, which the
 OpenGL device implements. The page's module (host/web) uses the engine, the OpenGL device's
-shared pieces, the runner's script reading and host/ui.
+shared pieces, the runner's script reading and host/ui. The layers below the drawing
+(maths, model, geometry, edit) hold no device: no include of theirs may reach, directly or
+through other headers, the device stand-in's interfaces or the host's renderer and objects
+library.
 """
 import pathlib
 import re
@@ -33,6 +36,14 @@ ALLOWED = {
     "host/desktop": {"host/engine", "host/gl", "host/ui"},
     "host/web": {"host/engine", "host/gl", "host/run", "host/ui"},
 }
+
+# The layers below the drawing hold no device: no header they include, nor any header that
+# one reaches in turn, declares the 3D device, its meshes and matrix stack, or the host's
+# renderer (which hands out the device and its buffers) and objects library (fonts, meshes).
+DEVICE = {"d3d8/d3d8.h", "d3d8/d3dx8.h", "vireo/Renderer.h", "vireo/ObjectsLibrary.h", "vireo/Vireo.h"}
+# Folder -> the device headers it may still include, which are then not followed further:
+# geometry reads the host's camera for the fit and the screen places.
+NO_DEVICE = {"maths": set(), "model": set(), "geometry": {"vireo/Vireo.h"}, "edit": set()}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".c"}
@@ -92,6 +103,33 @@ def layers(root):
     return allowed
 
 
+def header(root, include):
+    """The file an include line names: in the tree, else among the platform stand-ins."""
+    for candidate in (root / include, root / "platform" / include):
+        if candidate.is_file():
+            return candidate
+    return None
+
+
+def device_reached(root, include, allowed, seen):
+    """The first device header the include reaches, with the chain to it; None for none."""
+    if include in allowed or include in seen:
+        return None
+    seen.add(include)
+    if include in DEVICE:
+        return [include]
+    path = header(root, include)
+    if path is None:
+        return None
+    for line in path.read_text(errors="replace").splitlines():
+        match = INCLUDE.match(line)
+        if match:
+            chain = device_reached(root, match.group(1), allowed, seen)
+            if chain:
+                return [include] + chain
+    return None
+
+
 def check(root):
     ALLOWED.update(layers(root))
     broken = []
@@ -107,6 +145,11 @@ def check(root):
             match = INCLUDE.match(line)
             if not match:
                 continue
+            if folder in NO_DEVICE:
+                chain = device_reached(root, match.group(1), NO_DEVICE[folder], set())
+                if chain:
+                    through = f" through {' -> '.join(chain[:-1])}" if len(chain) > 1 else ""
+                    broken.append(f"{path.relative_to(root)}:{number}: {folder} reaches the device ({chain[-1]}{through})")
             to = target(match.group(1), folder)
             if to is None or to in (folder, "platform") or to in ALLOWED.get(folder, ()):
                 continue
@@ -126,7 +169,7 @@ def main():
     for line in broken:
         print(line)
     if broken:
-        print(f"{len(broken)} include(s) point against the allowed direction", file=sys.stderr)
+        print(f"{len(broken)} include(s) point against the allowed direction or reach the device", file=sys.stderr)
         return 1
     return 0
 

@@ -23,4 +23,7 @@ struct MeshBuffers {
     // Releases both host buffers and the index array.
     void free();
     void EnsureCapacity(IDirect3DDevice8* device, unsigned vertexCount, unsigned indexCount);
+
+private:
+    void releaseBuffers();
 };

@@ -1,15 +1,18 @@
-#include "model/MeshBuffers.h"
+#include "render/MeshBuffers.h"
 
 #include "vireo/Vireo.h"
 
-void MeshBuffers::free() {
-    irenderer* renderer = get_irenderer();
-    if (renderer) {
+void MeshBuffers::releaseBuffers() {
+    if (irenderer* renderer = get_irenderer()) {
         if (bufferA != -1) renderer->release_buffer(bufferA);
         if (bufferB != -1) renderer->release_buffer(bufferB);
     }
     bufferA = -1;
     bufferB = -1;
+}
+
+void MeshBuffers::free() {
+    releaseBuffers();
     delete[] indices;
     indices = nullptr;
     indexCount = 0;
@@ -18,13 +21,7 @@ void MeshBuffers::free() {
 
 void MeshBuffers::EnsureCapacity(IDirect3DDevice8*, unsigned vertexCount, unsigned wantedIndices) {
     if (capacity >= vertexCount) return;
-    irenderer* renderer = get_irenderer();
-    if (renderer) {
-        if (bufferA != -1) renderer->release_buffer(bufferA);
-        if (bufferB != -1) renderer->release_buffer(bufferB);
-    }
-    bufferA = -1;
-    bufferB = -1;
+    releaseBuffers();
     if (capacity == 0) {
         capacity = vertexCount;
     } else {
@@ -35,7 +32,7 @@ void MeshBuffers::EnsureCapacity(IDirect3DDevice8*, unsigned vertexCount, unsign
         indices = new std::uint16_t[wantedIndices]();
         indexCount = wantedIndices;
     }
-    if (renderer) {
+    if (irenderer* renderer = get_irenderer()) {
         bufferA = renderer->create_buffer(capacity, static_cast<DWORD>(formatA), 0, 1);
         bufferB = renderer->create_buffer(capacity, static_cast<DWORD>(formatB), 0, 1);
     }
