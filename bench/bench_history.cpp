@@ -10,7 +10,6 @@
 #include "edit/AddAtom.h"
 #include "edit/EditHistory.h"
 #include "edit/MoleculeSnapshot.h"
-#include "engine/NullDevice.h"
 #include "model/AtomNode.h"
 #include "model/MoleculeScene.h"
 #include "model/PointerTracker.h"
@@ -23,7 +22,6 @@ constexpr int Hydrogen = 0;
 constexpr int Carbon = 5;
 
 struct Editor {
-    vireo::NullDevice device;
     PointerTracker tracker;
     DrawingSide resources;  // outlives the scene
     MoleculeScene scene{&tracker};
@@ -36,13 +34,13 @@ std::unique_ptr<Editor> alkane(int atoms, bool clouds = false) {
     auto e = std::make_unique<Editor>();
     e->scene.graphics = &e->resources;
     if (clouds) LoadCloudMeshes(&e->scene, ORVEX_CLOUDS_DIR);
-    std::vector<AtomNode*> carbons{addAtom(&e->scene, nullptr, Carbon, &e->device, false)};
+    std::vector<AtomNode*> carbons{addAtom(&e->scene, nullptr, Carbon, false)};
     const int wanted = atoms / 3;
     while (static_cast<int>(carbons.size()) < wanted)
-        carbons.push_back(addAtom(&e->scene, carbons.back(), Carbon, &e->device, false));
+        carbons.push_back(addAtom(&e->scene, carbons.back(), Carbon, false));
     int count = wanted;
     for (AtomNode* carbon : carbons)
-        while (count < atoms && addAtom(&e->scene, carbon, Hydrogen, &e->device, false)) ++count;
+        while (count < atoms && addAtom(&e->scene, carbon, Hydrogen, false)) ++count;
     return e;
 }
 
@@ -68,9 +66,9 @@ void undoStep(benchmark::State& state, bool clouds) {
     delete last;
     e->history.endEdit(e->scene);
     for (auto _ : state) {
-        e->history.undo(e->scene, &e->device);
+        e->history.undo(e->scene);
         state.PauseTiming();
-        e->history.redo(e->scene, &e->device);
+        e->history.redo(e->scene);
         state.ResumeTiming();
     }
     state.counters["history_bytes"] = static_cast<double>(e->history.bytes());

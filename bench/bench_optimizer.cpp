@@ -44,15 +44,15 @@ public:
 std::unique_ptr<Molecule> build(Shape shape, int atoms) {
     auto m = std::make_unique<Molecule>();
     const int carbons = atoms / 3;
-    std::vector<AtomNode*> chain{addAtom(&m->scene, nullptr, Carbon, nullptr, false)};
+    std::vector<AtomNode*> chain{addAtom(&m->scene, nullptr, Carbon, false)};
     for (int i = 1; i < carbons; ++i) {
         AtomNode* parent = shape == Shape::Chain ? chain.back() : chain[(i - 1) / 2];
-        chain.push_back(addAtom(&m->scene, parent, Carbon, nullptr, false));
+        chain.push_back(addAtom(&m->scene, parent, Carbon, false));
     }
     m->atoms = carbons;
     for (AtomNode* carbon : chain) {
         m->open = carbon;
-        while (m->atoms < atoms && addAtom(&m->scene, carbon, Hydrogen, nullptr, false)) ++m->atoms;
+        while (m->atoms < atoms && addAtom(&m->scene, carbon, Hydrogen, false)) ++m->atoms;
         if (m->atoms == atoms) break;
     }
     return m;
@@ -65,7 +65,7 @@ void addOneAtom(benchmark::State& state, Shape shape, bool reference) {
     const AtomRecord record = parent->record;
     const Choice choice(reference);
     for (auto _ : state) {
-        AtomNode* added = addAtom(&m->scene, parent, Hydrogen, nullptr, false);
+        AtomNode* added = addAtom(&m->scene, parent, Hydrogen, false);
         benchmark::DoNotOptimize(added);
         state.PauseTiming();
         if (added) {

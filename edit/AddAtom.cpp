@@ -89,7 +89,7 @@ static AtomNode* standInFor(AtomNode* node) {
     return node;
 }
 
-AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3DDevice8* device, bool ringFlag) {
+AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, bool ringFlag) {
     if (!scene) return nullptr;
     // The element table has no row outside 0..43, so such a code is refused; no warning is
     // sent, since the warning codes speak of valence and rings only.
@@ -122,9 +122,9 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
 
     if (ringFlag && (!parent || parent->state.ringRole != RingRole::None)) {
         // The ring builder lays out its own chain; only a substituent of a ring atom moves.
-        placeOnRing(scene, node, device);
+        placeOnRing(scene, node);
     } else {
-        placeAtom(node, device);
+        placeAtom(node);
         // A load builds aside and nothing reads world positions until the pass that follows
         // it refreshes them all: refreshing after each of its atoms only costs.
         if (!scene->loading) refreshWorld(scene);
@@ -142,39 +142,39 @@ AtomNode* addAtom(MoleculeScene* scene, AtomNode* parent, int element, IDirect3D
     return node;
 }
 
-AtomNode* addLinkedAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
+AtomNode* addLinkedAtom(MoleculeScene* scene, AtomNode* target, int element) {
     if (!scene || !target || !isElementCode(element)) return nullptr;
     const int order = newLinkOrderFor(scene, element);
-    if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, element, order, device);
+    if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, element, order);
     target = standInFor(target);
     if (order > 1 && moleculeHasRoom(scene, 1) && !linkFits(target, element, order)) {
         notifyHost(scene, "onWarning", "i", Warning::Valence);
         return nullptr;
     }
-    AtomNode* node = addAtom(scene, target, element, device, false);
+    AtomNode* node = addAtom(scene, target, element, false);
     if (!node || order <= 1) return node;
-    setLinkOrder(scene, node, order, device);
+    setLinkOrder(scene, node, order);
     if (node->record.linkOrder == order) return node;
     // The check above follows the link change's own rules; should they still refuse, the
     // atom goes again rather than stay with a link the user did not ask for.
-    deleteAtom(scene, node, device);
+    deleteAtom(scene, node);
     return nullptr;
 }
 
-void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDevice8* device) {
+void addToAtom(MoleculeScene* scene, AtomNode* target, int element) {
     if (!scene) return;
     target = standInFor(target);
     const int ringSize = ringSizeSetting(scene);
     if (target && scene->viewStyle != ViewStyle::WireFrame) {
         if (element >= 0) {
             if (ringSize == 0) {
-                addLinkedAtom(scene, target, element, device);
+                addLinkedAtom(scene, target, element);
             } else if (EditSettings* settings = editSettings(scene); settings && settings->linkedRings) {
-                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1, device);
-                buildRingAs(scene, target, ringSize, RingAttach::Link, device);
+                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1);
+                buildRingAs(scene, target, ringSize, RingAttach::Link);
             } else {
-                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1, device);
-                buildRing(scene, target, ringSize, device);
+                if (autoHydrogensOn(scene)) target = makeRoomForAddition(scene, target, ElementCode::Carbon, 1);
+                buildRing(scene, target, ringSize);
             }
         }
         if (scene->autoFit) scene->fitFlags = FitFlag::Fit;
@@ -183,10 +183,10 @@ void addToAtom(MoleculeScene* scene, AtomNode* target, int element, IDirect3DDev
     }
     if (scene->root) return;
     if (ringSize == 0) {
-        if (element >= 0) addAtom(scene, nullptr, element, device, false);
+        if (element >= 0) addAtom(scene, nullptr, element, false);
         clearRingSize(scene);
     } else {
-        buildRing(scene, nullptr, ringSize, device);
+        buildRing(scene, nullptr, ringSize);
         scene->fitFlags = FitFlag::Fit;
         clearRingSize(scene);
     }

@@ -13,16 +13,16 @@ namespace {
 
 // The add-mode click with nothing under the pointer, which is the case once every
 // highlight is cleared: only an empty molecule grows, and "nocycle" follows.
-void clickOnEmptySpace(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
+void clickOnEmptySpace(MoleculeScene* scene, int element) {
     if (scene->settings) scene->settings->nothingHovered = 1;
     if (scene->viewStyle < ViewStyle::FirstEditingStyle || scene->viewStyle > ViewStyle::LastEditingStyle) return;
-    addToAtom(scene, nullptr, element, device);
+    addToAtom(scene, nullptr, element);
     notifyHost(scene, "nocycle", "i", 0);
 }
 
 }  // namespace
 
-void addAtomCommand(MoleculeScene* scene, int target, int element, IDirect3DDevice8* device) {
+void addAtomCommand(MoleculeScene* scene, int target, int element) {
     if (!scene) return;
     const int savedMode = scene->editMode;
     const int savedStyle = scene->viewStyle;
@@ -31,9 +31,9 @@ void addAtomCommand(MoleculeScene* scene, int target, int element, IDirect3DDevi
     clearHighlights(scene);
 
     if (target == -1) {
-        clickOnEmptySpace(scene, element, device);
+        clickOnEmptySpace(scene, element);
     } else if (AtomNode* found = findByIndex(scene, target)) {
-        addToAtom(scene, found, element, device);
+        addToAtom(scene, found, element);
     }
 
     clearHighlights(scene);

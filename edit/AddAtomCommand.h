@@ -2,9 +2,8 @@
 // target -1, as the add-mode click on empty space does it.
 #pragma once
 
-class IDirect3DDevice8;
 class MoleculeScene;
 
 // Runs in add mode and, if the wire frame is shown, in balls and sticks; both are restored
 // afterwards. Every highlight is cleared before and after.
-void addAtomCommand(MoleculeScene* scene, int target, int element, IDirect3DDevice8* device);
+void addAtomCommand(MoleculeScene* scene, int target, int element);

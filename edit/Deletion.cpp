@@ -73,17 +73,17 @@ void forgetReferencesInto(MoleculeScene* scene, AtomNode* subtree) {
     scene->selectedCount = std::max(0, scene->selectedCount - refs.selected);
 }
 
-void replaceWhatIsLeft(MoleculeScene* scene, AtomNode* parent, IDirect3DDevice8* device) {
+void replaceWhatIsLeft(MoleculeScene* scene, AtomNode* parent) {
     if (parent->state.ringRole == RingRole::None) {
         if (AtomNode* first = firstChild(parent)) {
             // placeAtom gives a link without an order a single one, as a new atom needs;
             // a sibling laid out again keeps its "no link".
             const int order = first->record.linkOrder;
-            placeAtom(first, device);
-            if (first->record.linkOrder != order) rebuildLink(first, order, device, false);
+            placeAtom(first);
+            if (first->record.linkOrder != order) rebuildLink(first, order, false);
         }
     } else if (parent->children.size() >= 2 && parent->children[1]) {
-        placeOnRing(scene, parent->children[1], device);
+        placeOnRing(scene, parent->children[1]);
     }
 }
 
@@ -110,7 +110,7 @@ void removeSubtree(AtomNode* parent, AtomNode* child) {
     delete child;
 }
 
-void deleteAtom(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
+void deleteAtom(MoleculeScene* scene, AtomNode* node) {
     if (!scene || !node) return;
     if (node->record.ringSize != 0) {
         if (AtomNode* start = ringStart(node)) node = start;
@@ -127,7 +127,7 @@ void deleteAtom(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) 
     if (parent) {
         removeSubtree(parent, node);
         recountLonePairs(parent);
-        replaceWhatIsLeft(scene, parent, device);
+        replaceWhatIsLeft(scene, parent);
         refreshWorld(scene);
     } else {
         delete node;
@@ -139,31 +139,31 @@ void deleteAtom(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) 
     notifyHost(scene, "onAtomDeleted", "i", index);
 }
 
-void deleteAtomCommand(MoleculeScene* scene, int index, IDirect3DDevice8* device) {
+void deleteAtomCommand(MoleculeScene* scene, int index) {
     if (!scene) return;
     const int savedMode = scene->editMode;
     const bool savedPermission = atomDeletingAllowed;
     atomDeletingAllowed = true;
     scene->editMode = EditMode::Delete;
     clearHighlights(scene);
-    if (AtomNode* found = findByIndex(scene, index)) deleteAtom(scene, found, device);
+    if (AtomNode* found = findByIndex(scene, index)) deleteAtom(scene, found);
     clearHighlights(scene);
     scene->editMode = savedMode;
     atomDeletingAllowed = savedPermission;
 }
 
-void deleteSelectedAtoms(MoleculeScene* scene, IDirect3DDevice8* device) {
+void deleteSelectedAtoms(MoleculeScene* scene) {
     if (!scene) return;
     scene->editMode = EditMode::Delete;
     while (scene->root) {
         SelectedSearch search;
         walkPreOrder(scene->root, findSelected, &search);
         if (!search.found) break;
-        deleteAtom(scene, search.found, device);
+        deleteAtom(scene, search.found);
     }
 }
 
-void deleteClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
+void deleteClick(MoleculeScene* scene, AtomNode* node) {
     if (!scene || !node) return;
     if (node->state.linkFlags & NodeFlag::Current) {
         if (!linkDeletingAllowed) {
@@ -171,12 +171,12 @@ void deleteClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device)
             return;
         }
         // The link itself stays: without it the tree would fall apart.
-        if (node->parent && node->record.linkOrder != 0) rebuildLink(node, 1, device, false);
+        if (node->parent && node->record.linkOrder != 0) rebuildLink(node, 1, false);
         return;
     }
     if (!atomDeletingAllowed) {
         notifyHost(scene, "onWarning", "i", Warning::DeleteAtoms);
         return;
     }
-    deleteAtom(scene, node, device);
+    deleteAtom(scene, node);
 }

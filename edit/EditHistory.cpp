@@ -48,9 +48,9 @@ bool EditHistory::step(std::deque<MoleculeSnapshot>& from, std::deque<MoleculeSn
     return true;
 }
 
-bool EditHistory::undo(MoleculeScene& scene, IDirect3DDevice8*) { return step(undo_, redo_, scene); }
+bool EditHistory::undo(MoleculeScene& scene) { return step(undo_, redo_, scene); }
 
-bool EditHistory::redo(MoleculeScene& scene, IDirect3DDevice8*) { return step(redo_, undo_, scene); }
+bool EditHistory::redo(MoleculeScene& scene) { return step(redo_, undo_, scene); }
 
 std::size_t EditHistory::bytes() const {
     std::size_t total = 0;

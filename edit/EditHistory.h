@@ -6,7 +6,6 @@
 
 #include "edit/MoleculeSnapshot.h"
 
-class IDirect3DDevice8;
 class MoleculeScene;
 
 class EditHistory {
@@ -27,8 +26,8 @@ public:
 
     // False, with nothing changed, when there is no step to take back or re-apply. A drag
     // still open is ended first (endDrag).
-    bool undo(MoleculeScene& scene, IDirect3DDevice8* device);
-    bool redo(MoleculeScene& scene, IDirect3DDevice8* device);
+    bool undo(MoleculeScene& scene);
+    bool redo(MoleculeScene& scene);
 
     std::size_t undoCount() const { return undo_.size(); }
     std::size_t redoCount() const { return redo_.size(); }

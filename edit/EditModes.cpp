@@ -41,7 +41,7 @@ AtomNode* nodeUnderPointer(MoleculeScene* scene) {
     return last;
 }
 
-void editClick(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
+void editClick(MoleculeScene* scene, int element) {
     if (scene == nullptr) return;
     AtomNode* node = nodeUnderPointer(scene);
     if (scene->settings) scene->settings->nothingHovered = node ? 0 : 1;
@@ -49,15 +49,15 @@ void editClick(MoleculeScene* scene, int element, IDirect3DDevice8* device) {
     switch (scene->editMode) {
         case EditMode::Select:
             if (node == nullptr) break;
-            selectClick(scene, node, device);
+            selectClick(scene, node);
             if (scene->manipulationMode & ManipulationMode::TurnLinksBit) scene->pivot = node;
             break;
         case EditMode::Add:
-            addToAtom(scene, node, element, device);
+            addToAtom(scene, node, element);
             notifyHost(scene, "nocycle", "i", 0);
             break;
         case EditMode::Delete:
-            if (node) deleteClick(scene, node, device);
+            if (node) deleteClick(scene, node);
             break;
         default:
             break;

@@ -5,7 +5,6 @@
 #include "model/SceneModes.h"
 
 class AtomNode;
-class IDirect3DDevice8;
 class MoleculeScene;
 
 // The node under the pointer as this frame's hover left it: the last node in pre-order
@@ -17,4 +16,4 @@ AtomNode* nodeUnderPointer(MoleculeScene* scene);
 // setting), then, in the balls-and-sticks and full views only, selects (and, while links
 // may be turned, makes the node the pivot), adds element to the node or grows an empty
 // molecule (then "nocycle" 0), or deletes what is under the pointer.
-void editClick(MoleculeScene* scene, int element, IDirect3DDevice8* device);
+void editClick(MoleculeScene* scene, int element);

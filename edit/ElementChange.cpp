@@ -98,7 +98,7 @@ bool fits(AtomNode* atom, const ElementTemplate& t) {
 
 namespace {
 
-void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
+void changeElements(MoleculeScene* scene, int element, AtomNode* explicitNode) {
     ElementTemplate t;
     elementTemplate(element, t.record, t.state);
 
@@ -125,11 +125,11 @@ void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device,
 
     for (AtomNode* node : rebuild) {
         // The root has no link to rebuild.
-        if (node->parent) rebuildLink(node, node->record.linkOrder, device, true);
+        if (node->parent) rebuildLink(node, node->record.linkOrder, true);
         if (node->state.ringRole == RingRole::Start) {
-            if (AtomNode* closure = ringClosure(node)) rebuildLink(closure, closure->record.linkOrder, device, true);
+            if (AtomNode* closure = ringClosure(node)) rebuildLink(closure, closure->record.linkOrder, true);
         }
-        if (node->state.ringRole != RingRole::None) placeRingSubstituents(node, device);
+        if (node->state.ringRole != RingRole::None) placeRingSubstituents(node);
     }
     for (AtomNode* start : touchedRings) ringConformation(start);
     refreshWorld(scene);
@@ -142,17 +142,17 @@ void changeElements(MoleculeScene* scene, int element, IDirect3DDevice8* device,
 
 }  // namespace
 
-void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode) {
+void changeElement(MoleculeScene* scene, int element, AtomNode* explicitNode) {
     if (!scene) return;
     if (!explicitNode && scene->editMode != EditMode::Select) return;
     if (!isChangeableTo(element)) return;
-    changeElements(scene, element, device, explicitNode);
+    changeElements(scene, element, explicitNode);
 }
 
-void changeElementOf(MoleculeScene* scene, AtomNode* node, int element, IDirect3DDevice8* device) {
+void changeElementOf(MoleculeScene* scene, AtomNode* node, int element) {
     // A proton binds to a lone pair and the marker atom is no element: neither stands on a link.
     if (!scene || !node || !isElementCode(element) || element == ElementCode::Proton ||
         element == ElementCode::Marker)
         return;
-    changeElements(scene, element, device, node);
+    changeElements(scene, element, node);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 class AtomNode;
-class IDirect3DDevice8;
 class MoleculeScene;
 
 // "uselect": element must be 5, 6, 7 or 43, anything else does nothing. Without
@@ -11,8 +10,8 @@ class MoleculeScene;
 // takes the new element only when the element's maximum valence covers the links it
 // has. The links at the changed atoms are rebuilt, ring substituents re-placed and the
 // shape of every ring touched recomputed. No warning is sent.
-void changeElement(MoleculeScene* scene, int element, IDirect3DDevice8* device, AtomNode* explicitNode);
+void changeElement(MoleculeScene* scene, int element, AtomNode* explicitNode);
 
 // The same change of one atom to any element of the table but the proton and the marker
 // atom, for the structure importers, which make ring atoms as carbons first.
-void changeElementOf(MoleculeScene* scene, AtomNode* node, int element, IDirect3DDevice8* device);
+void changeElementOf(MoleculeScene* scene, AtomNode* node, int element);

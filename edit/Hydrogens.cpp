@@ -31,8 +31,8 @@ private:
     std::vector<int> orders_;
 };
 
-void deleteAll(MoleculeScene* scene, const std::vector<AtomNode*>& hydrogens, IDirect3DDevice8* device) {
-    for (AtomNode* h : hydrogens) deleteAtom(scene, h, device);
+void deleteAll(MoleculeScene* scene, const std::vector<AtomNode*>& hydrogens) {
+    for (AtomNode* h : hydrogens) deleteAtom(scene, h);
 }
 
 // The atom's plain hydrogens in the order they give up their place: the last first.
@@ -60,8 +60,7 @@ std::vector<AtomNode*> plainHydrogensOf(const AtomNode* atom) {
     return found;
 }
 
-AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order,
-                              IDirect3DDevice8* device) {
+AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order) {
     // A proton takes a lone pair, which no hydrogen gives back.
     if (!scene || !target || element == ElementCode::Proton) return target;
     const bool heavy = element != ElementCode::Hydrogen;
@@ -77,7 +76,7 @@ AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int elemen
             fits = linkFits(atom, element, order);
         }
         if (!fits) continue;
-        deleteAll(scene, going, device);
+        deleteAll(scene, going);
         return atom;
     }
     // No room even without every hydrogen: nothing goes, and the addition is refused as it
@@ -85,7 +84,7 @@ AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int elemen
     return target;
 }
 
-void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device) {
+void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order) {
     if (!scene || !node || !node->parent) return;
     AtomNode* ends[2] = {linkChildEnd(node), node->parent};
     std::vector<AtomNode*> left[2] = {givers(ends[0], node), givers(ends[1], node)};
@@ -105,5 +104,5 @@ void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDire
         going.push_back(left[giver].front());
         left[giver].erase(left[giver].begin());
     }
-    deleteAll(scene, going, device);
+    deleteAll(scene, going);
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 class AtomNode;
-class IDirect3DDevice8;
 class MoleculeScene;
 
 bool isPlainHydrogen(const AtomNode* node);
@@ -17,9 +16,8 @@ std::vector<AtomNode*> plainHydrogensOf(const AtomNode* atom);
 // target without room gives up its plain hydrogens, last first, until the link fits. Each
 // hydrogen goes as an ordinary deletion, and none goes when even all of them would not
 // make room (nor for a proton). Returns the target the addition goes to.
-AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order,
-                              IDirect3DDevice8* device);
+AtomNode* makeRoomForAddition(MoleculeScene* scene, AtomNode* target, int element, int order);
 
 // The same before a link-order change: both ends give up plain hydrogens, one at a time
 // from the end with less room, until the order fits; none when it would not fit even so.
-void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device);
+void makeRoomForLinkOrder(MoleculeScene* scene, AtomNode* node, int order);

@@ -31,39 +31,39 @@ AtomNode* attachmentAtom(AtomNode* ringNode) {
     return start ? start->parent : nullptr;
 }
 
-void placeSideChildren(AtomNode* atom, IDirect3DDevice8* device) {
-    if (atom) placeRingSubstituents(atom, device);
+void placeSideChildren(AtomNode* atom) {
+    if (atom) placeRingSubstituents(atom);
 }
 
 // placeAtom gives a link without an order a single one, as a new atom needs; a link laid
 // out again keeps the order it has, so that "no link" survives the new layout.
-void layOutLinksOf(AtomNode* atom, IDirect3DDevice8* device) {
+void layOutLinksOf(AtomNode* atom) {
     AtomNode* first = firstChild(atom);
     if (!first) return;
     const int order = first->record.linkOrder;
-    placeAtom(first, device);
-    if (first->record.linkOrder != order) rebuildLink(first, order, device, false);
+    placeAtom(first);
+    if (first->record.linkOrder != order) rebuildLink(first, order, false);
 }
 
-void layOutAgain(AtomNode* node, IDirect3DDevice8* device) {
+void layOutAgain(AtomNode* node) {
     AtomNode* parent = node->parent;
     if (!isRingAtom(parent)) {
-        layOutLinksOf(parent, device);
-        layOutLinksOf(node, device);
+        layOutLinksOf(parent);
+        layOutLinksOf(node);
     } else {
         AtomNode* holder = parent;
         if (parent->state.ringRole == RingRole::Start && isRingAtom(parent->parent)) holder = parent->parent;
-        placeSideChildren(holder, device);
+        placeSideChildren(holder);
         if (AtomNode* partner = parent->fusedPartner) {
-            placeSideChildren(attachmentAtom(partner), device);
+            placeSideChildren(attachmentAtom(partner));
             recountLonePairs(partner);
         }
         if (node->state.ringRole == RingRole::Last && !isIndependentAtom(node))
-            placeSideChildren(attachmentAtom(node), device);
+            placeSideChildren(attachmentAtom(node));
         if (isRingAtom(node)) {
-            placeSideChildren(node->state.ringRole == RingRole::Closure ? ringStart(node) : node, device);
+            placeSideChildren(node->state.ringRole == RingRole::Closure ? ringStart(node) : node);
         } else {
-            layOutLinksOf(node, device);
+            layOutLinksOf(node);
         }
     }
     if (isRingAtom(node)) {
@@ -82,11 +82,11 @@ void findSelectedLink(AtomNode* node, void* context) {
 
 }  // namespace
 
-void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevice8* device) {
+void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order) {
     if (!scene || !node || !node->parent) return;
     // Orders beyond 0..4 mean nothing to the valence rules or the drawing; they are ignored.
     if (order < 0 || order > HighestOrder) return;
-    if (scene->settings && scene->settings->autoHydrogens) makeRoomForLinkOrder(scene, node, order, device);
+    if (scene->settings && scene->settings->autoHydrogens) makeRoomForLinkOrder(scene, node, order);
     AtomNode* parent = node->parent;
     AtomNode* childEnd = linkChildEnd(node);
     if (!linkOrderFits(node, order)) {
@@ -94,31 +94,31 @@ void setLinkOrder(MoleculeScene* scene, AtomNode* node, int order, IDirect3DDevi
         return;
     }
 
-    rebuildLink(node, order, device, false);
+    rebuildLink(node, order, false);
     recountLonePairs(node);
     // The Start holds the closing link's bond units, so its lone pairs follow the change too.
     if (childEnd != node) recountLonePairs(childEnd);
     recountLonePairs(parent);
-    layOutAgain(node, device);
+    layOutAgain(node);
     optimizeStructure(scene, false);
     refreshWorld(scene);
 }
 
-void changeLinkCommand(MoleculeScene* scene, int index, int order, IDirect3DDevice8* device) {
+void changeLinkCommand(MoleculeScene* scene, int index, int order) {
     if (!scene) return;
     const int savedMode = scene->editMode;
     scene->editMode = EditMode::Select;
     clearHighlights(scene);
-    if (AtomNode* found = findByIndex(scene, index)) setLinkOrder(scene, found, order, device);
+    if (AtomNode* found = findByIndex(scene, index)) setLinkOrder(scene, found, order);
     clearHighlights(scene);
     scene->editMode = savedMode;
 }
 
-void applyPendingLinkOrder(MoleculeScene* scene, int order, IDirect3DDevice8* device) {
+void applyPendingLinkOrder(MoleculeScene* scene, int order) {
     if (!scene) return;
     if (scene->settings) scene->settings->pendingLinkOrder = order;
     if (order < 1 || order > 3) return;
     LinkSearch search;
     walkPreOrder(scene->root, findSelectedLink, &search);
-    if (search.found) setLinkOrder(scene, search.found, order, device);
+    if (search.found) setLinkOrder(scene, search.found, order);
 }

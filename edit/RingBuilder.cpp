@@ -46,7 +46,7 @@ bool ringIsFused(AtomNode* atom) {
 
 namespace {
 
-AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device, RingAttach attach,
+AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach,
                       int largest) {
     if (!scene) return nullptr;
     if (n > largest || (n > 0 && n < SmallestRing)) return nullptr;
@@ -63,7 +63,7 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
     // A lone ring Start (size 0) lies on no ring: a ring built on it is fused to nothing.
     const bool fused = !linked && target && target->state.ringRole != RingRole::None && liesOnRing(target);
 
-    AtomNode* start = addAtom(scene, target, ElementCode::Carbon, device, true);
+    AtomNode* start = addAtom(scene, target, ElementCode::Carbon, true);
     if (!start) return nullptr;
     // Marked before the ring takes shape: from here on the Start is a substituent of a ring
     // atom, not a stand-in for one.
@@ -75,7 +75,7 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
     AtomNode* previous = start;
     AtomNode* last = nullptr;
     for (int i = 0; i < n; ++i) {
-        AtomNode* atom = addAtom(scene, previous, ElementCode::Carbon, device, true);
+        AtomNode* atom = addAtom(scene, previous, ElementCode::Carbon, true);
         if (!atom) break;
         CalVector direction;
         if (n < 5 || n > LargestRing) {
@@ -84,7 +84,7 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
             ringDirection(direction, n, i + 1, 2);
         }
         setRingLink(atom, direction);
-        rebuildLink(atom, 1, device, false);
+        rebuildLink(atom, 1, false);
         atom->record.ringSize = n;
         atom->state.ringRole = i == n - 2 ? RingRole::Last : i == n - 1 ? RingRole::Closure : RingRole::Member;
         if (i == n - 2) last = atom;
@@ -100,7 +100,7 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
     }
     // The Start of a ring on a ring atom is a substituent of it: placeAtom would hand it
     // to the ring rule.
-    if (liesOnRing(target)) placeOnRing(scene, start, device);
+    if (liesOnRing(target)) placeOnRing(scene, start);
     ringConformation(start);
     refreshWorld(scene);
     return start;
@@ -108,10 +108,10 @@ AtomNode* buildRingOn(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDe
 
 }  // namespace
 
-AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, RingAttach::Fuse, LargestRing);
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n) {
+    return buildRingOn(scene, target, n, RingAttach::Fuse, LargestRing);
 }
 
-AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device) {
-    return buildRingOn(scene, target, n, device, attach, LargestLoadedRing);
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach) {
+    return buildRingOn(scene, target, n, attach, LargestLoadedRing);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 class AtomNode;
-class IDirect3DDevice8;
 class MoleculeScene;
 
 // Builds a ring of n carbons on target (or as the root when target is null), laid out and
@@ -10,7 +9,7 @@ class MoleculeScene;
 // fused along its link to the next ring atom. Returns null when nothing was built: the
 // target's ring is already fused ("onWarning" 1), the target takes no further link, or
 // n is 1, 2 or above 6. n of 0 or less builds only the Start.
-AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n, IDirect3DDevice8* device);
+AtomNode* buildRing(MoleculeScene* scene, AtomNode* target, int n);
 
 // How a ring is built on a ring atom beyond buildRing's one way.
 enum class RingAttach {
@@ -23,7 +22,7 @@ enum class RingAttach {
 
 // buildRing attached as asked, and of 3 to 8 atoms: seven- and eight-rings are laid out as
 // flat regular polygons. On a target off any ring every way builds what buildRing builds.
-AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach, IDirect3DDevice8* device);
+AtomNode* buildRingAs(MoleculeScene* scene, AtomNode* target, int n, RingAttach attach);
 
 // True when atom lies on a ring that is already fused to another ring.
 bool ringIsFused(AtomNode* atom);

@@ -31,9 +31,9 @@ ScratchScene::ScratchScene(MoleculeScene* target)
 
 ScratchScene::~ScratchScene() = default;
 
-void ScratchScene::commit(IDirect3DDevice8* device) {
+void ScratchScene::commit() {
     MoleculeScene& s = *scratch_;
-    if (target_->root) deleteAtom(target_, target_->root, device);
+    if (target_->root) deleteAtom(target_, target_->root);
     target_->root = s.root;
     s.root = nullptr;
     s.hovered = nullptr;

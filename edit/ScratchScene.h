@@ -7,7 +7,6 @@
 
 #include "model/EventLog.h"
 
-class IDirect3DDevice8;
 class MoleculeScene;
 
 class ScratchScene {
@@ -25,7 +24,7 @@ public:
 
     // Deletes the user's molecule (with its events), moves the built one in, then sends
     // the events the build kept back, in their order. The scratch scene is empty after.
-    void commit(IDirect3DDevice8* device);
+    void commit();
 
 private:
     MoleculeScene* target_;

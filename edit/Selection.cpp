@@ -36,7 +36,7 @@ AtomNode* firstSelectedLink(MoleculeScene* scene, const AtomNode* except) {
 
 int chargeSign(int charge) { return charge < 0 ? 1 : charge == 0 ? 0 : 2; }
 
-void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
+void clickLink(MoleculeScene* scene, AtomNode* node) {
     NodeState& state = node->state;
     if (state.linkFlags & NodeFlag::Selected) {
         state.linkFlags = (state.linkFlags & ~NodeFlag::Selected) | NodeFlag::Current;
@@ -47,7 +47,7 @@ void clickLink(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
     state.linkFlags = (state.linkFlags & ~NodeFlag::Current) | NodeFlag::Selected;
     const int pending = scene->settings ? scene->settings->pendingLinkOrder : 0;
     if (pending != 0) {
-        setLinkOrder(scene, node, pending, device);
+        setLinkOrder(scene, node, pending);
         return;
     }
     char order[32];
@@ -74,20 +74,20 @@ void clickAtom(MoleculeScene* scene, AtomNode* node) {
 
 }  // namespace
 
-void selectClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device) {
+void selectClick(MoleculeScene* scene, AtomNode* node) {
     if (scene == nullptr || node == nullptr) return;
     if (node->state.hoverPart == 2) {
-        if (node->parent) clickLink(scene, node, device);
+        if (node->parent) clickLink(scene, node);
         return;
     }
     if (!isIndependentAtom(node) || node->state.hoverPart != 1) return;
     clickAtom(scene, node);
 }
 
-void deselectLink(MoleculeScene* scene, IDirect3DDevice8* device) {
+void deselectLink(MoleculeScene* scene) {
     if (scene == nullptr) return;
     AtomNode* node = firstSelectedLink(scene, nullptr);
     if (node == nullptr) return;
     node->state.hoverPart = 2;
-    selectClick(scene, node, device);
+    selectClick(scene, node);
 }

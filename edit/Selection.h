@@ -2,7 +2,6 @@
 #pragma once
 
 class AtomNode;
-class IDirect3DDevice8;
 class MoleculeScene;
 
 // By the node's hoverPart. A link: a selected one is un-selected; otherwise it replaces
@@ -11,7 +10,7 @@ class MoleculeScene;
 // stand-in of a fused ring): a selected one is un-selected ("noselected" when none is
 // left); an unselected one is selected ("selectcharge") only with charge mode 0; then,
 // with charge labels shown, charge mode 1 or 2 steps its charge.
-void selectClick(MoleculeScene* scene, AtomNode* node, IDirect3DDevice8* device);
+void selectClick(MoleculeScene* scene, AtomNode* node);
 
 // "deselect": un-selects the first selected link in pre-order, if any.
-void deselectLink(MoleculeScene* scene, IDirect3DDevice8* device);
+void deselectLink(MoleculeScene* scene);

@@ -4,7 +4,7 @@
 #include "model/TreeWalk.h"
 #include "model/HostNotifications.h"
 
-void rebuildLink(AtomNode* atom, int order, IDirect3DDevice8*, bool force) {
+void rebuildLink(AtomNode* atom, int order, bool force) {
     if (!atom) return;
     if (order == atom->record.linkOrder && !force) return;
     atom->record.linkOrder = order;

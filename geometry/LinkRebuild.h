@@ -2,9 +2,8 @@
 #pragma once
 
 class AtomNode;
-class IDirect3DDevice8;
 
 // Nothing happens when the order is already stored and force is false. Otherwise the
 // order is stored and, for an atom that belongs to a scene, the scene is renumbered and
 // "onLinkChanged" is sent with the atom's index and the order.
-void rebuildLink(AtomNode* atom, int order, IDirect3DDevice8* device, bool force);
+void rebuildLink(AtomNode* atom, int order, bool force);

@@ -52,10 +52,13 @@ ScanFrame& frameFor(MoleculeScene* scene) {
 thread_local std::vector<float> stepScores;
 thread_local std::vector<CalQuaternion> stepRotations;
 
-void scoreSteps(MoleculeScene* scene, AtomNode* node, int steps, AtomNode* anchor) {
+// A step is kept only at or above the best score so far, which only grows during a scan:
+// steps shown to lie below it at the start need not be summed.
+void scoreSteps(MoleculeScene* scene, AtomNode* node, int steps, AtomNode* anchor, float best) {
     stepScores.resize(steps);
     stepRotations.resize(steps);
-    frameFor(scene).scoreTurns(node, steps, scanStepAngle(steps), anchor, stepScores.data(), stepRotations.data());
+    frameFor(scene).scoreTurns(node, steps, scanStepAngle(steps), anchor, stepScores.data(), stepRotations.data(),
+                               best);
 }
 
 // Turns node by its step through a full circle, keeping the best rotation in best. The
@@ -64,7 +67,7 @@ void scoreSteps(MoleculeScene* scene, AtomNode* node, int steps, AtomNode* ancho
 void scanSingle(MoleculeScene* scene, AtomNode* node, int steps, ScanRecord& best) {
     if (!isTurnable(node)) return;
     if (steps > 0) {
-        scoreSteps(scene, node, steps, best.anchor);
+        scoreSteps(scene, node, steps, best.anchor, best.bestScore);
         for (int i = 0; i < steps; ++i) {
             if (stepScores[i] >= best.bestScore) {
                 best.bestRotation = stepRotations[i];
@@ -146,7 +149,7 @@ void scanSiblings(MoleculeScene* scene, AtomNode* node, AtomNode* first, int sta
         if (!hasChildren(child)) return;
         if (isTurnable(child)) {
             const int steps = scanStepCount(child);
-            if (steps > 0) scoreSteps(scene, child, steps, record.anchor);
+            if (steps > 0) scoreSteps(scene, child, steps, record.anchor, record.bestScore);
             for (int j = 0; j < steps; ++j) {
                 if (stepScores[j] >= record.bestScore) {
                     record.bestScore = stepScores[j];
@@ -177,6 +180,6 @@ void optimizeStructure(MoleculeScene* scene, bool forgetFixed) {
     passUnderWay = true;
     optimizeNode(scene, scene->root, best);
     passUnderWay = false;
-    frame.clear();
+    frame.forget();
     refreshWorld(scene);
 }

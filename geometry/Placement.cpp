@@ -27,12 +27,12 @@ void setOffset(AtomNode* child, const AtomNode* parent, CalVector direction) {
 
 }  // namespace
 
-void placeAtom(AtomNode* atom, IDirect3DDevice8* device) {
+void placeAtom(AtomNode* atom) {
     if (!atom) return;
     AtomNode* parent = atom->parent;
     if (!parent) return;
     if (parent->record.ringSize != 0) {
-        placeOnRing(atom->scene, atom, device);
+        placeOnRing(atom->scene, atom);
         return;
     }
 
@@ -55,5 +55,5 @@ void placeAtom(AtomNode* atom, IDirect3DDevice8* device) {
     }
 
     const int order = atom->record.linkOrder;
-    rebuildLink(atom, order == 0 ? 1 : order, device, false);
+    rebuildLink(atom, order == 0 ? 1 : order, false);
 }

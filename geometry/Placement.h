@@ -2,9 +2,8 @@
 #pragma once
 
 class AtomNode;
-class IDirect3DDevice8;
 
 // Re-places atom and all its siblings around their common parent, then gives the atom's
 // link order 1 if it had none (reported through rebuildLink). An atom without a parent
 // is never placed. Substituents of ring atoms are handed to the ring rule (placeOnRing).
-void placeAtom(AtomNode* atom, IDirect3DDevice8* device);
+void placeAtom(AtomNode* atom);

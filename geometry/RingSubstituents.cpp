@@ -61,7 +61,7 @@ void alignToOffset(AtomNode* atom) {
 
 }  // namespace
 
-void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
+void placeOnRing(MoleculeScene*, AtomNode* atom) {
     if (!atom) return;
     AtomNode* parent = atom->parent;
     if (!parent || isOnlyChild(parent, atom)) return;
@@ -124,11 +124,11 @@ void placeOnRing(MoleculeScene*, AtomNode* atom, IDirect3DDevice8* device) {
     if (!twisted) alignToOffset(atom);
     // A fused ring's Start stands on its parent; only its frame is kept.
     if (startOnParent) atom->state.localOffset = CalVector();
-    if (atom->record.linkOrder == 0) rebuildLink(atom, 1, device, false);
+    if (atom->record.linkOrder == 0) rebuildLink(atom, 1, false);
 }
 
-void placeRingSubstituents(AtomNode* ringAtom, IDirect3DDevice8* device) {
+void placeRingSubstituents(AtomNode* ringAtom) {
     if (!ringAtom) return;
     for (std::size_t i = 1; i < ringAtom->children.size(); ++i)
-        if (AtomNode* child = ringAtom->children[i]) placeOnRing(ringAtom->scene, child, device);
+        if (AtomNode* child = ringAtom->children[i]) placeOnRing(ringAtom->scene, child);
 }

@@ -15,6 +15,11 @@ namespace {
 bool sameBits(const CalQuaternion& a, const CalQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool sharingAllowed = true;
+bool skippingAllowed = true;
+
+// The fewest pairs across a turn worth a ceiling: setting one up costs a pass over the
+// groups' pairs.
+constexpr double MinimumBounded = 256.0;
 
 // The fewest turned columns counted once for all lanes.
 constexpr int MinimumShared = 64;
@@ -35,7 +40,12 @@ bool ScanFrame::shareTurnedColumns(bool allowed) {
     return sharingAllowed;
 }
 
-void ScanFrame::clear() {
+bool ScanFrame::skipUnreachable(bool allowed) {
+    skippingAllowed = allowed;
+    return skippingAllowed;
+}
+
+void ScanFrame::forget() {
     scene_ = nullptr;
     nodes_.clear();
     parent_.clear();
@@ -51,7 +61,7 @@ void ScanFrame::clear() {
     position_.clear();
 }
 
-int ScanFrame::indexOf(const AtomNode* node) const {
+int ScanFrame::rowOf(const AtomNode* node) const {
     const auto found = index_.find(node);
     return found == index_.end() ? -1 : found->second;
 }
@@ -76,7 +86,7 @@ void ScanFrame::computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, 
 }
 
 void ScanFrame::build(MoleculeScene* scene) {
-    clear();
+    forget();
     if (!scene || !scene->root) return;
     scene_ = scene;
     moving_ = scene->transformStack != nullptr;
@@ -130,6 +140,8 @@ void ScanFrame::build(MoleculeScene* scene) {
     for (std::size_t c = 0; c < m; ++c) setColumn(c);
     moves_.clear();
     kept_.assign(n, KeptCount{});
+    bound_.build(parent_, end_);
+    tried_ = ruledOut_ = spared_ = 0;
 }
 
 void ScanFrame::setColumn(std::size_t c) {
@@ -160,10 +172,11 @@ void ScanFrame::settle() {
 }
 
 void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
-                           CalQuaternion* rotations) {
+                           CalQuaternion* rotations, float floor) {
     settle();
-    const int t = indexOf(atom);
-    const int a = indexOf(anchor);
+    boundFor_ = -1;
+    const int t = rowOf(atom);
+    const int a = rowOf(anchor);
     if (t < 0 || a < 0) return;
     const int size = end_[t] - t;
     stepTop_.resize(size);
@@ -193,8 +206,58 @@ void ScanFrame::scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anc
                 for (int j = 0; j < size; ++j) setStepPosition(j, k, position_[t + j]);
             }
         }
-        scoreChunk(t, count, a, scores + first);
+        // Only the steps that might reach the floor are summed, gathered into the first lanes.
+        int lanes[Lanes];
+        const int live = reachable(t, count, a, floor, lanes);
+        for (int q = 0; q < live; ++q)
+            if (lanes[q] != q) moveLane(lanes[q], q);
+        float summed[Lanes];
+        if (live > 0) scoreChunk(t, live, a, summed);
+        std::fill(scores + first, scores + first + count, -INFINITY);
+        for (int q = 0; q < live; ++q) scores[first + lanes[q]] = summed[q];
     }
+}
+
+int ScanFrame::reachable(int t, int count, int a, float floor, int* lanes) {
+    for (int k = 0; k < count; ++k) lanes[k] = k;
+    const double columns = double(columnNodes_.size());
+    const double turned = columnBefore_[end_[t]] - columnBefore_[t];
+    if (!skippingAllowed || !(floor > 0.0f) || turned * (columns - turned) < MinimumBounded) return count;
+    // Ceilings pay only where they rule steps out, as they seldom do in a pass that is still
+    // unfolding a molecule: while few of late have, most scans go without, the rest keep
+    // watch.
+    if (boundFor_ == -1 && tried_ >= 96 && ruledOut_ * 16 < tried_ && ++spared_ % 8 != 0) boundFor_ = -2;
+    if (boundFor_ == -1) boundFor_ = bound_.begin(t, end_[t], a, end_[a], position_.data(), moves_) ? t : -2;
+    if (boundFor_ != t) return count;
+    // Each turned pair strays from its settled distance by the lanes' stretch and strays.
+    turnedAtom_ = t;
+    if (!straysMeasured_) measureStrays(count);
+    const double same = bound_.sameSide(stretch_, 2 * maxStray_);
+    const double terms = double(end_[a] - a) * columns;
+    int live = 0;
+    for (int k = 0; k < count; ++k) {
+        // A rough ceiling first: most steps lie far enough below for it.
+        const float* p = &stepPosition_[k];
+        const auto below = [&](bool rough) {
+            const double real = same + bound_.across(p, p + Lanes, p + 2 * Lanes, 3 * Lanes, rough);
+            return SpreadBound::ceiling(real, terms) < double(floor);
+        };
+        if (!below(true) && !below(false)) lanes[live++] = k;
+    }
+    tried_ += count;
+    ruledOut_ += count - live;
+    if (tried_ > 512) {
+        tried_ /= 2;
+        ruledOut_ /= 2;
+    }
+    return live;
+}
+
+void ScanFrame::moveLane(int from, int to) {
+    const int size = end_[turnedAtom_] - turnedAtom_;
+    for (std::size_t i = 0; i < std::size_t(size) * 3; ++i)
+        stepPosition_[i * Lanes + to] = stepPosition_[i * Lanes + from];
+    laneTop_[to] = laneTop_[from];
 }
 
 void ScanFrame::measureStrays(int count) {

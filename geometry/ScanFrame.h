@@ -8,12 +8,14 @@
 // scan chooses are bit for bit those of the step-by-step scan.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "d3d8/d3dx8math.h"
+#include "geometry/SpreadBound.h"
 #include "maths/CalQuaternion.h"
 #include "maths/CalVector.h"
 
@@ -25,24 +27,30 @@ public:
     // Lays out the scene's molecule and computes its positions as a world refresh would.
     void build(MoleculeScene* scene);
     bool holds(const MoleculeScene* scene) const { return scene_ == scene && !nodes_.empty(); }
-    void clear();
+    void forget();
 
     // Turns atom `steps` times with rotateAboutLink(atom, angle, false), as a scan does, and
     // writes into scores[k] the spreadScore(anchor) that a world refresh after the k-th turn
     // would give, and into rotations[k] the atom's rotation then. The atom is left at its
     // last turn. Rotations changed on the tree since the last call are picked up first.
+    // A step whose score is shown to lie below floor may get -infinity instead: a scan that
+    // keeps only steps at or above its best so far passes that best as floor.
     void scoreTurns(AtomNode* atom, int steps, float angle, AtomNode* anchor, float* scores,
-                    CalQuaternion* rotations);
+                    CalQuaternion* rotations, float floor = -INFINITY);
 
     // Whether turned rows count their turned columns once for all lanes (on unless a test
     // turns it off, to compare the lane by lane count it falls back on); returns the setting.
     static bool shareTurnedColumns(bool allowed);
 
+    // Whether steps that cannot reach the floor are left unsummed (on unless a test turns it
+    // off); returns the setting.
+    static bool skipUnreachable(bool allowed);
+
 private:
     // Steps scored in one sweep over the pairs: one lane each.
     static constexpr int Lanes = 8;
 
-    int indexOf(const AtomNode* node) const;
+    int rowOf(const AtomNode* node) const;
     void computeLocal(int i);
     void computeTop(int i, const D3DXMATRIX& parentTop, D3DXMATRIX& top, CalVector& position) const;
     // One row of a sweep: the row's atom in every lane, and where the turned columns lie.
@@ -62,6 +70,8 @@ private:
     void measureStrays(int count);
     void measureLane(int t, int size, int lane);
     void finishStrays(int t, int size);
+    int reachable(int atom, int count, int anchor, float floor, int* lanes);
+    void moveLane(int from, int to);
     void scoreChunk(int atom, int count, int anchor, float* scores);
     void addTurnedRow(const Rows& row, float* sum);
     double keptFromBefore(int atom, float scale, int c0, int c1);
@@ -122,4 +132,10 @@ private:
     std::vector<double> sharedUnits_;  // [unit in use][block] of the turned columns
     std::vector<int> doubtful_;        // [unit in use][listed column]
     std::vector<double> turnedUnits_;  // one lane's before, turned and after blocks
+
+    // Ceilings of the steps' scores, set up once per scan when a floor is given.
+    SpreadBound bound_;
+    int boundFor_ = -1;  // the scan's turned atom while bound_ serves it, -2 where none can
+    // Steps given a ceiling lately, and how many it ruled out; scans spared one since.
+    long tried_ = 0, ruledOut_ = 0, spared_ = 0;
 };

@@ -24,11 +24,6 @@
 
 namespace {
 
-IDirect3DDevice8* hostDevice() {
-    irenderer* renderer = get_irenderer();
-    return renderer ? renderer->get_device() : nullptr;
-}
-
 int childCount(const AtomNode* node) {
     int count = 0;
     for (const AtomNode* child : node->children)
@@ -108,8 +103,8 @@ public:
         const PlannedNode& planned = plan_.nodes[0];
         const FileNodeRecord& r = plan_.records[planned.record];
         AtomNode* root = planned.make == PlannedNode::Make::Ring
-                             ? buildRingAs(scene_, nullptr, r.atom.ringSize, RingAttach::Fuse, hostDevice())
-                             : addAtom(scene_, nullptr, r.atom.element, hostDevice(), false);
+                             ? buildRingAs(scene_, nullptr, r.atom.ringSize, RingAttach::Fuse)
+                             : addAtom(scene_, nullptr, r.atom.element, false);
         if (!root) {
             refused_ = true;
             return;
@@ -153,11 +148,11 @@ private:
         AtomNode* target = made_[parent];
         switch (planned.make) {
             case PlannedNode::Make::Ring:
-                made_[child] = buildRingAs(scene_, target, r.atom.ringSize, attachFor(planned.mark), hostDevice());
+                made_[child] = buildRingAs(scene_, target, r.atom.ringSize, attachFor(planned.mark));
                 if (made_[child]) takeChain(child);
                 break;
             case PlannedNode::Make::Atom:
-                made_[child] = addAtom(scene_, target, r.atom.element, hostDevice(), false);
+                made_[child] = addAtom(scene_, target, r.atom.element, false);
                 break;
             case PlannedNode::Make::Chain:
                 break;  // made with its ring's Start, or missing from it
@@ -169,7 +164,7 @@ private:
         }
         node->record = r.atom;
         node->record.linkOrder = 1;
-        rebuildLink(node, r.atom.linkOrder, hostDevice(), false);
+        rebuildLink(node, r.atom.linkOrder, false);
     }
 
     // Pairs the planned chain below a ring's Start with the nodes the ring builder made.
@@ -196,11 +191,11 @@ private:
 // of their stored element.
 void takeStoredElement(AtomNode* node, void* context) {
     if (node->state.ringRole == RingRole::None || node->record.element == ElementCode::Carbon) return;
-    changeElement(static_cast<MoleculeScene*>(context), node->record.element, hostDevice(), node);
+    changeElement(static_cast<MoleculeScene*>(context), node->record.element, node);
 }
 
 void placeSubstituentsOfStart(AtomNode* node, void*) {
-    if (node->state.ringRole == RingRole::Start && childCount(node) >= 2) placeRingSubstituents(node, hostDevice());
+    if (node->state.ringRole == RingRole::Start && childCount(node) >= 2) placeRingSubstituents(node);
 }
 
 }  // namespace
@@ -246,7 +241,7 @@ void loadMolecule(MoleculeScene* scene, const char* path) {
     if (rebuild.refused() || scratch.warned()) return reportFileError(scene, path, FileProblem::RefusedMolecule);
 
     scene->loading = 1;
-    scratch.commit(hostDevice());
+    scratch.commit();
     scene->loading = 0;
     optimizeStructure(scene, false);
     scene->fitFlags = FitFlag::Fit;

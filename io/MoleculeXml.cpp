@@ -49,11 +49,6 @@ constexpr ViewName ViewNames[] = {
     {"clouds", ViewStyle::Clouds},        {"cloudsne", ViewStyle::CloudsNoSideLobes},
 };
 
-IDirect3DDevice8* hostDevice() {
-    irenderer* renderer = get_irenderer();
-    return renderer ? renderer->get_device() : nullptr;
-}
-
 // ASCII only, whatever the process locale: the vocabulary is ASCII.
 std::string lowered(std::string text) {
     for (char& c : text)
@@ -150,7 +145,7 @@ private:
         if (mark != std::string::npos) {
             const int n = std::atoi(value.c_str() + mark + 1);
             if (!roomFor(n <= 0 ? 1 : n + 1)) return nullptr;
-            return buildRing(scene_, top(), n, hostDevice());
+            return buildRing(scene_, top(), n);
         }
 
         int code = elementCodeForName(value);
@@ -159,11 +154,11 @@ private:
         if (parent && parent->record.ringSize != 0 && parent->state.ringRole == RingRole::Start &&
             index != IndexNotGiven) {
             AtomNode* ringAtom = ringNodeAt(parent, index);
-            if (ringAtom && code != ElementCode::Carbon) changeElement(scene_, code, hostDevice(), ringAtom);
+            if (ringAtom && code != ElementCode::Carbon) changeElement(scene_, code, ringAtom);
             return ringAtom;
         }
         if (!roomFor(1)) return nullptr;
-        return addAtom(scene_, parent, code, hostDevice(), false);
+        return addAtom(scene_, parent, code, false);
     }
 
     bool roomFor(int nodes) {
@@ -189,7 +184,7 @@ private:
                     stack_.push_back(current);
                 }
             } else if (name == "link") {
-                if (current) setLinkOrder(scene_, current, linkOrderNamed(value), hostDevice());
+                if (current) setLinkOrder(scene_, current, linkOrderNamed(value));
             } else if (name == "drawname") {
                 nameChoice = labelChoice(value, nameChoice);
             } else if (name == "drawlength") {
@@ -237,7 +232,7 @@ std::string replaceFromXml(MoleculeScene* scene, const char* text) {
     scene->viewStyle = built->viewStyle;
 
     scene->loading = 1;
-    scratch.commit(hostDevice());
+    scratch.commit();
     clearHighlights(scene);
     scene->loading = 0;
     optimizeStructure(scene, false);

@@ -23,14 +23,8 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "model/WarningCodes.h"
-#include "vireo/Vireo.h"
 
 namespace {
-
-IDirect3DDevice8* hostDevice() {
-    irenderer* renderer = get_irenderer();
-    return renderer ? renderer->get_device() : nullptr;
-}
 
 AtomNode* nodeAt(AtomNode* start, std::size_t position) {
     AtomNode* node = start;
@@ -72,7 +66,7 @@ private:
 
     bool link(AtomNode* node, int order, int atom) {
         if (order == node->record.linkOrder) return true;
-        setLinkOrder(scene_, node, order, hostDevice());
+        setLinkOrder(scene_, node, order);
         return node->record.linkOrder == order || refuse(atom);
     }
 
@@ -84,7 +78,7 @@ private:
     bool atom(const PlanStep& step) {
         const PlannedAtom& planned = plan_.atoms[step.atom];
         AtomNode* parent = step.parent < 0 ? nullptr : nodes_[step.parent];
-        AtomNode* node = addAtom(scene_, parent, planned.code, hostDevice(), false);
+        AtomNode* node = addAtom(scene_, parent, planned.code, false);
         if (!node) return refuse(step.parent < 0 ? step.atom : step.parent);
         nodes_[step.atom] = node;
         charge(node, planned.charge);
@@ -98,7 +92,7 @@ private:
         const RingAttach attach = ring.linked                 ? RingAttach::Link
                                   : ring.ofMany && ring.fused ? RingAttach::FuseAgain
                                                               : RingAttach::Fuse;
-        AtomNode* start = buildRingAs(scene_, target, size, attach, hostDevice());
+        AtomNode* start = buildRingAs(scene_, target, size, attach);
         if (!start) return refuse(ring.target < 0 ? ring.chain[0] : ring.target);
         // A fused ring's Start and Last stand for atoms the first ring already made.
         const std::size_t first = ring.fused ? 1 : 0;
@@ -111,7 +105,7 @@ private:
         for (std::size_t k = first; k < end; ++k) {
             const PlannedAtom& planned = plan_.atoms[ring.chain[k]];
             AtomNode* node = nodes_[ring.chain[k]];
-            if (planned.code != ElementCode::Carbon) changeElementOf(scene_, node, planned.code, hostDevice());
+            if (planned.code != ElementCode::Carbon) changeElementOf(scene_, node, planned.code);
             if (node->record.element != planned.code) return refuse(ring.chain[k]);
             charge(node, planned.charge);
         }
@@ -175,7 +169,7 @@ bool replaceWithPlan(MoleculeScene* scene, const StructurePlan& plan, std::strin
     if (!made || scratch.warned()) return false;
     clearHighlights(built);
     scene->loading = 1;
-    scratch.commit(hostDevice());
+    scratch.commit();
     scene->loading = 0;
     optimizeStructure(scene, false);
     setDoubleLinkSides(scene, build.doubleLinks());

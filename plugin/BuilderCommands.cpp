@@ -18,7 +18,6 @@
 #include "model/MoleculeScene.h"
 #include "model/TreeWalk.h"
 #include "plugin/PluginObject.h"
-#include "vireo/Vireo.h"
 
 namespace {
 
@@ -108,14 +107,14 @@ void sendCharges(MoleculeScene* scene, const std::string& format, const std::arr
 
 }  // namespace
 
-void addHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device) {
+void addHydrogensCommand(PluginObject& plugin, const std::string& argument) {
     AtomNode* atom = nullptr;
-    if (readAtom(plugin, "addhydrogens", argument, atom)) addHydrogens(plugin.scene, atom, device);
+    if (readAtom(plugin, "addhydrogens", argument, atom)) addHydrogens(plugin.scene, atom);
 }
 
-void removeHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device) {
+void removeHydrogensCommand(PluginObject& plugin, const std::string& argument) {
     AtomNode* atom = nullptr;
-    if (readAtom(plugin, "removehydrogens", argument, atom)) removeHydrogens(plugin.scene, atom, device);
+    if (readAtom(plugin, "removehydrogens", argument, atom)) removeHydrogens(plugin.scene, atom);
 }
 
 void autoHydrogensCommand(PluginObject& plugin, const std::string& argument) {
@@ -230,10 +229,8 @@ AutoHydrogenScope::AutoHydrogenScope(PluginObject& plugin, HistoryRole role) : p
 AutoHydrogenScope::~AutoHydrogenScope() {
     if (!active_ || !plugin_.scene) return;
     MoleculeScene* scene = plugin_.scene;
-    irenderer* renderer = get_irenderer();
-    IDirect3DDevice8* device = renderer ? renderer->get_device() : nullptr;
     const std::vector<AtomNode*> changed = before_.changedAtoms(scene);
-    saturateAtoms(scene, changed, device);
+    saturateAtoms(scene, changed);
     scene->loading = wasLoading_;
     // A refused edit changed nothing and gets no pass, which could turn a branch.
     if (changed.empty() || scene->loading) return;

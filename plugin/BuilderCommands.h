@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "d3d8/d3d8.h"
 #include "plugin/HistoryCommands.h"
 #include "plugin/HydrogenFill.h"
 
 class PluginObject;
 
 // Each takes the command's argument as the host sent it, lowered.
-void addHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device);
-void removeHydrogensCommand(PluginObject& plugin, const std::string& argument, IDirect3DDevice8* device);
+void addHydrogensCommand(PluginObject& plugin, const std::string& argument);
+void removeHydrogensCommand(PluginObject& plugin, const std::string& argument);
 void autoHydrogensCommand(PluginObject& plugin, const std::string& argument);
 void newLinkOrderCommand(PluginObject& plugin, const std::string& argument);
 void measureCommand(PluginObject& plugin, const std::string& argument);

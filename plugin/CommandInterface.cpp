@@ -70,11 +70,6 @@ void setDragDrafts(CommandContext& c) {
     notifyHost(&c.scene, "onRefused", "ss", "dragdraft", "takes 0 or 1");
 }
 
-IDirect3DDevice8* hostDevice() {
-    irenderer* renderer = get_irenderer();
-    return renderer ? renderer->get_device() : nullptr;
-}
-
 void setLabelFlag(CommandContext& c, int bit, bool on) {
     if (on) {
         c.scene.labelFlags |= bit;
@@ -127,24 +122,24 @@ const Command kCommands[] = {
     {"showcloudsne", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::CloudsNoSideLobes); }},
     {"hideclouds", false, HistoryRole::None, [](CommandContext& c) { SetViewStyle(&c.scene, ViewStyle::WireFrame); }},
     {"selectedatom", false, HistoryRole::StructureEdit, [](CommandContext& c) {
-         if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()), hostDevice());
+         if (!c.plugin.frozen) editClick(&c.scene, parseNumber(c.arg()));
      }},
     {"getatomkoords", false, HistoryRole::None, [](CommandContext& c) { reportAtomCoords(&c.scene, parseNumber(c.arg())); }},
     {"addatom", true, HistoryRole::StructureEdit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
-         addAtomCommand(&c.scene, p.a, p.b, hostDevice());
+         addAtomCommand(&c.scene, p.a, p.b);
      }},
-    {"deleteatom", true, HistoryRole::StructureEdit, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg()), hostDevice()); }},
+    {"deleteatom", true, HistoryRole::StructureEdit, [](CommandContext& c) { deleteAtomCommand(&c.scene, parseNumber(c.arg())); }},
     {"changelink", true, HistoryRole::StructureEdit, [](CommandContext& c) {
          const IntPair p = parsePair(c.arg());
-         changeLinkCommand(&c.scene, p.a, p.b, hostDevice());
+         changeLinkCommand(&c.scene, p.a, p.b);
          clearHighlights(&c.scene);
      }},
-    {"deselect", false, HistoryRole::None, [](CommandContext& c) { deselectLink(&c.scene, hostDevice()); }},
+    {"deselect", false, HistoryRole::None, [](CommandContext& c) { deselectLink(&c.scene); }},
     {"deselectall", false, HistoryRole::None, [](CommandContext& c) { clearHighlights(&c.scene); }},
     {"hittest", false, HistoryRole::None, nullptr},
     {"uselect", false, HistoryRole::StructureEdit, [](CommandContext& c) {
-         changeElement(&c.scene, parseNumber(c.arg()), hostDevice(), nullptr);
+         changeElement(&c.scene, parseNumber(c.arg()), nullptr);
      }},
     {"freeze", false, HistoryRole::None, [](CommandContext& c) {
          c.plugin.frozen = 1;
@@ -167,11 +162,11 @@ const Command kCommands[] = {
     {"notdrawlength", false, HistoryRole::None, [](CommandContext& c) { setLabelFlag(c, LabelBit::Lengths, false); }},
     {"addatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Add; }},
     {"selatomsmode", false, HistoryRole::None, [](CommandContext& c) { c.scene.editMode = EditMode::Select; }},
-    {"delatomsmode", false, HistoryRole::StructureEdit, [](CommandContext& c) { deleteSelectedAtoms(&c.scene, hostDevice()); }},
-    {"setsinglelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1, hostDevice()); }},
-    {"setdoublelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2, hostDevice()); }},
-    {"setnolink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0, hostDevice()); }},
-    {"settroublink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3, hostDevice()); }},
+    {"delatomsmode", false, HistoryRole::StructureEdit, [](CommandContext& c) { deleteSelectedAtoms(&c.scene); }},
+    {"setsinglelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 1); }},
+    {"setdoublelink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 2); }},
+    {"setnolink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 0); }},
+    {"settroublink", false, HistoryRole::StructureEdit, [](CommandContext& c) { applyPendingLinkOrder(&c.scene, 3); }},
     {"setminuscharge", false, HistoryRole::StructureEdit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Minus); }},
     {"setpluscharge", false, HistoryRole::StructureEdit, [](CommandContext& c) { setChargeMode(&c.scene, ChargeMode::Plus); }},
     {"setnocharge", false, HistoryRole::None, [](CommandContext& c) { c.settings().chargeMode = ChargeMode::None; }},
@@ -220,12 +215,12 @@ const Command kCommands[] = {
          recordEdit(c.plugin, [&] { importMolfile(&c.scene, path.c_str()); });
          clearHighlights(&c.scene);
      }},
-    {"undo", false, HistoryRole::None, [](CommandContext& c) { undoCommand(c.plugin, hostDevice()); }},
-    {"redo", false, HistoryRole::None, [](CommandContext& c) { redoCommand(c.plugin, hostDevice()); }},
+    {"undo", false, HistoryRole::None, [](CommandContext& c) { undoCommand(c.plugin); }},
+    {"redo", false, HistoryRole::None, [](CommandContext& c) { redoCommand(c.plugin); }},
     {"gethistory", false, HistoryRole::None, [](CommandContext& c) { historyCommand(c.plugin); }},
-    {"addhydrogens", false, HistoryRole::Edit, [](CommandContext& c) { addHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
+    {"addhydrogens", false, HistoryRole::Edit, [](CommandContext& c) { addHydrogensCommand(c.plugin, c.argument.str()); }},
     {"removehydrogens", false, HistoryRole::Edit,
-     [](CommandContext& c) { removeHydrogensCommand(c.plugin, c.argument.str(), hostDevice()); }},
+     [](CommandContext& c) { removeHydrogensCommand(c.plugin, c.argument.str()); }},
     {"autohydrogens", false, HistoryRole::None, [](CommandContext& c) { autoHydrogensCommand(c.plugin, c.argument.str()); }},
     {"newlinkorder", false, HistoryRole::None, [](CommandContext& c) { newLinkOrderCommand(c.plugin, c.argument.str()); }},
     {"measure", false, HistoryRole::None, [](CommandContext& c) { measureCommand(c.plugin, c.argument.str()); }},

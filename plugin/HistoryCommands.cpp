@@ -67,12 +67,12 @@ void takeStep(PluginObject& plugin, Step step) {
 
 }  // namespace
 
-void undoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
-    takeStep(plugin, [&] { return plugin.history.undo(*plugin.scene, device); });
+void undoCommand(PluginObject& plugin) {
+    takeStep(plugin, [&] { return plugin.history.undo(*plugin.scene); });
 }
 
-void redoCommand(PluginObject& plugin, IDirect3DDevice8* device) {
-    takeStep(plugin, [&] { return plugin.history.redo(*plugin.scene, device); });
+void redoCommand(PluginObject& plugin) {
+    takeStep(plugin, [&] { return plugin.history.redo(*plugin.scene); });
 }
 
 void historyCommand(PluginObject& plugin) { notifyHistory(plugin); }

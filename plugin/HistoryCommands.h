@@ -4,8 +4,6 @@
 
 #include <optional>
 
-#include "d3d8/d3d8.h"
-
 class PluginObject;
 
 // What a command is to the edit history, a column of the command table.
@@ -52,8 +50,8 @@ private:
 
 // "undo" and "redo": nothing, and no event, when there is no step that way. A selection
 // the step clears is told with "noselected".
-void undoCommand(PluginObject& plugin, IDirect3DDevice8* device);
-void redoCommand(PluginObject& plugin, IDirect3DDevice8* device);
+void undoCommand(PluginObject& plugin);
+void redoCommand(PluginObject& plugin);
 
 // "gethistory": "onHistory" now, for a host whose own silent edits told it nothing.
 void historyCommand(PluginObject& plugin);

@@ -89,19 +89,19 @@ private:
     std::uint8_t was_;
 };
 
-int addTo(MoleculeScene* scene, AtomNode* node, int count, IDirect3DDevice8* device) {
+int addTo(MoleculeScene* scene, AtomNode* node, int count) {
     int added = 0;
     while (added < count && linkFits(node, ElementCode::Hydrogen, 1) &&
-           addAtom(scene, node, ElementCode::Hydrogen, device, false))
+           addAtom(scene, node, ElementCode::Hydrogen, false))
         ++added;
     return added;
 }
 
-int removeFrom(MoleculeScene* scene, AtomNode* node, int count, IDirect3DDevice8* device) {
+int removeFrom(MoleculeScene* scene, AtomNode* node, int count) {
     std::vector<AtomNode*> hydrogens = plainHydrogensOf(node);
     int removed = 0;
     while (removed < count && !hydrogens.empty()) {
-        deleteAtom(scene, hydrogens.back(), device);
+        deleteAtom(scene, hydrogens.back());
         hydrogens.pop_back();
         ++removed;
     }
@@ -112,7 +112,7 @@ void collect(AtomNode* node, void* context) { static_cast<std::vector<AtomNode*>
 
 }  // namespace
 
-int addHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
+int addHydrogens(MoleculeScene* scene, AtomNode* atom) {
     ExportedMolecule molecule;
     if (!exportMolecule(scene, molecule, false)) return 0;
     std::vector<std::pair<AtomNode*, int>> wanted;
@@ -132,12 +132,12 @@ int addHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device)
     }
     int added = 0;
     QuietEdits quiet(scene);
-    for (const auto& [node, more] : wanted) added += addTo(scene, node, more, device);
+    for (const auto& [node, more] : wanted) added += addTo(scene, node, more);
     quiet.changed = added > 0;
     return added;
 }
 
-int removeHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device) {
+int removeHydrogens(MoleculeScene* scene, AtomNode* atom) {
     if (!scene || !scene->root) return 0;
     std::vector<AtomNode*> atoms;
     if (atom) {
@@ -152,7 +152,7 @@ int removeHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* devi
         hydrogens.insert(hydrogens.end(), own.rbegin(), own.rend());
     }
     QuietEdits quiet(scene);
-    for (AtomNode* hydrogen : hydrogens) deleteAtom(scene, hydrogen, device);
+    for (AtomNode* hydrogen : hydrogens) deleteAtom(scene, hydrogen);
     quiet.changed = !hydrogens.empty();
     return static_cast<int>(hydrogens.size());
 }
@@ -197,7 +197,7 @@ std::vector<AtomNode*> LinkSignature::changedAtoms(MoleculeScene* scene) const {
     return changed;
 }
 
-void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, IDirect3DDevice8* device) {
+void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms) {
     if (atoms.empty()) return;
     ExportedMolecule molecule;
     if (!exportMolecule(scene, molecule, false)) return;
@@ -226,7 +226,7 @@ void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, ID
     }
     QuietEdits quiet(scene);
     for (const Plan& p : plans)
-        if (p.hydrogens > p.wanted) quiet.changed = removeFrom(scene, p.node, p.hydrogens - p.wanted, device) > 0 || quiet.changed;
+        if (p.hydrogens > p.wanted) quiet.changed = removeFrom(scene, p.node, p.hydrogens - p.wanted) > 0 || quiet.changed;
     for (const Plan& p : plans) {
         if (p.hydrogens >= p.wanted) continue;
         // At the bound the edit keeps what it did; the hydrogens stop there, told once.
@@ -234,6 +234,6 @@ void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, ID
             notifyHost(scene, "onWarning", "i", Warning::MoleculeBound);
             break;
         }
-        quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens, device) > 0 || quiet.changed;
+        quiet.changed = addTo(scene, p.node, p.wanted - p.hydrogens) > 0 || quiet.changed;
     }
 }

@@ -5,8 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "d3d8/d3d8.h"
-
 class AtomNode;
 class MoleculeScene;
 
@@ -15,11 +13,11 @@ class MoleculeScene;
 // valence at its formal charge leaves room for (the smallest that holds its links), within
 // what the valence rules accept; an element without usual valences takes its own valence.
 // Protons and the marker atom take none. Returns how many were added.
-int addHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device);
+int addHydrogens(MoleculeScene* scene, AtomNode* atom);
 
 // Deletes the plain hydrogens of atom (null: of every atom) with one optimiser pass after
 // the last. Returns how many went.
-int removeHydrogens(MoleculeScene* scene, AtomNode* atom, IDirect3DDevice8* device);
+int removeHydrogens(MoleculeScene* scene, AtomNode* atom);
 
 // What an edit did to the links: each node's element, charge and links before it. The atoms
 // whose links changed then get exactly the hydrogens their valence wants.
@@ -34,4 +32,4 @@ private:
 };
 
 // Extra plain hydrogens of each atom removed, missing ones added, one optimiser pass.
-void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms, IDirect3DDevice8* device);
+void saturateAtoms(MoleculeScene* scene, const std::vector<AtomNode*>& atoms);

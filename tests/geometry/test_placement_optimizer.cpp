@@ -101,11 +101,11 @@ struct Molecule {
         return node;
     }
 
-    AtomNode* add(AtomNode* parent, int code) { return addAtom(&scene, parent, code, nullptr, false); }
+    AtomNode* add(AtomNode* parent, int code) { return addAtom(&scene, parent, code, false); }
 
     // Every link of the tree laid out afresh, parents before children.
     void placeAll(AtomNode* node) {
-        if (!node->children.empty()) placeAtom(node->children.back(), nullptr);
+        if (!node->children.empty()) placeAtom(node->children.back());
         for (AtomNode* child : node->children) placeAll(child);
     }
 };
@@ -164,7 +164,7 @@ TEST(Placement, RootCarbonWithOneHydrogenPutsItOnPlusX) {
     Molecule m;
     AtomNode* carbon = m.atom(C);
     AtomNode* hydrogen = m.atom(H, carbon, 0);
-    placeAtom(hydrogen, nullptr);
+    placeAtom(hydrogen);
     EXPECT_NEAR(hydrogen->state.localOffset.x, 6.0f, 1e-5f);
     EXPECT_FLOAT_EQ(hydrogen->state.localOffset.y, 0.0f);
     EXPECT_FLOAT_EQ(hydrogen->state.localOffset.z, 0.0f);
@@ -176,7 +176,7 @@ TEST(Placement, AnAtomWithoutParentIsNeverPlaced) {
     Molecule m;
     AtomNode* root = m.atom(C);
     root->state.localOffset.set(1, 2, 3);
-    placeAtom(root, nullptr);
+    placeAtom(root);
     EXPECT_FLOAT_EQ(root->state.localOffset.y, 2.0f);
     EXPECT_EQ(root->record.linkOrder, 0);
 }
@@ -191,11 +191,11 @@ TEST(Placement, SecondChildOfARootTakesTheTemplateOfItsDirectionCount) {
         AtomNode* root = m.atom(C);
         root->record.lonePairs = c.lonePairs;
         AtomNode* first = m.atom(H, root, 0);
-        placeAtom(first, nullptr);
+        placeAtom(first);
         first->state.localOffset.set(0.0f, 5.0f, 0.0f);  // earlier siblings are re-placed
         first->state.localRotation = CalQuaternion(0.5f, 0.5f, 0.5f, 0.5f);
         AtomNode* second = m.atom(H, root, 0);
-        placeAtom(second, nullptr);
+        placeAtom(second);
 
         EXPECT_EQ(directionCount(root), 4 - c.lonePairs);
         EXPECT_NEAR(first->state.localOffset.x, 6.0f, 1e-5f);
@@ -213,13 +213,13 @@ TEST(Placement, DoubleLinkOnAChainAtomMovesItsChildrenToTheTrigonalPlane) {
     chain->record.lonePairs = 0;
     AtomNode* a = m.atom(C, chain);
     AtomNode* b = m.atom(C, chain);
-    placeAtom(chain, nullptr);
-    placeAtom(b, nullptr);
+    placeAtom(chain);
+    placeAtom(b);
     ASSERT_EQ(directionCount(chain), 3);
     EXPECT_NEAR(angleBetween(a->state.localOffset, b->state.localOffset), 109.5, 1.0) << "tetrahedral first";
 
     a->record.linkOrder = 2;
-    placeAtom(a, nullptr);
+    placeAtom(a);
     EXPECT_EQ(directionCount(chain), 2);
     const CalVector incoming(-1.0f, 0.0f, 0.0f);
     for (const AtomNode* child : {a, b}) {
@@ -261,7 +261,7 @@ TEST(Placement, TemplatesGiveTheirShapes) {
             AtomNode* child = m.atom(H, centre, 0);
             child->state.localRotation = child->state.baseRotation = CalQuaternion(0.5f, -0.5f, 0.5f, 0.5f);
         }
-        placeAtom(centre->children.back(), nullptr);
+        placeAtom(centre->children.back());
         ASSERT_EQ(directionCount(centre), c.count);
 
         std::vector<CalVector> directions;
@@ -293,14 +293,14 @@ TEST(Placement, CountsOutsideTheTemplatesMoveNothingAndExtraChildrenKeepTheirVec
     std::vector<AtomNode*> children;
     for (int i = 0; i < 4; ++i) children.push_back(m.atom(H, root, 0));
     children[3]->state.localOffset.set(0.0f, 7.0f, 0.0f);
-    placeAtom(children[3], nullptr);
+    placeAtom(children[3]);
     EXPECT_FLOAT_EQ(children[3]->state.localOffset.y, 7.0f) << "the fourth of three directions";
     EXPECT_NEAR(children[1]->state.localOffset.length(), 6.0f, 1e-5f);
 
     root->record.unpairedElectrons = 9;  // far beyond any template
     root->record.lonePairs = root->record.maxLonePairs = 0;
     children[0]->state.localOffset.set(1.0f, 2.0f, 3.0f);
-    placeAtom(children[0], nullptr);
+    placeAtom(children[0]);
     EXPECT_FLOAT_EQ(children[0]->state.localOffset.z, 3.0f);
 }
 
@@ -309,7 +309,7 @@ TEST(Placement, FullModelPlacesAtTheLargerSize) {
     m.scene.viewStyle = 4;
     AtomNode* root = m.atom(C);
     AtomNode* hydrogen = m.atom(H, root, 0);
-    placeAtom(hydrogen, nullptr);
+    placeAtom(hydrogen);
     EXPECT_NEAR(hydrogen->state.localOffset.x, 2.4f, 1e-6f);
 }
 
@@ -319,21 +319,21 @@ TEST(Placement, FullModelPlacesAtTheLargerSize) {
 TEST(LinkRebuild, StoresAndReportsWithTheFreshIndex) {
     PluginFixture fx;
     MoleculeScene* scene = fx.object->scene;
-    AtomNode* root = addAtom(scene, nullptr, C, nullptr, false);
-    AtomNode* first = addAtom(scene, root, H, nullptr, false);
+    AtomNode* root = addAtom(scene, nullptr, C, false);
+    AtomNode* first = addAtom(scene, root, H, false);
     fx.sink.events.clear();
 
-    rebuildLink(first, 1, nullptr, false);
+    rebuildLink(first, 1, false);
     EXPECT_TRUE(fx.sink.events.empty()) << "same order, not forced";
-    rebuildLink(first, 1, nullptr, true);
-    rebuildLink(first, 2, nullptr, false);
+    rebuildLink(first, 1, true);
+    rebuildLink(first, 2, false);
     EXPECT_EQ(fx.sink.events, (std::vector<std::string>{"onLinkChanged 1 1", "onLinkChanged 1 2"}));
     EXPECT_EQ(first->record.linkOrder, 2);
 
     // An atom inserted before it in pre-order moves its index; the report carries the new one.
     first->state.index = 99;
     fx.sink.events.clear();
-    rebuildLink(first, 1, nullptr, false);
+    rebuildLink(first, 1, false);
     EXPECT_EQ(fx.sink.events, (std::vector<std::string>{"onLinkChanged 1 1"}));
 }
 
@@ -401,7 +401,7 @@ TEST(LinkRefit, FullModelAndBackKeepsDirections) {
     AtomNode* carbon = m.atom(C, root, 0);
     AtomNode* oxygen = m.atom(O, root, 0);
     AtomNode* hydrogen = m.atom(H, root, 0);
-    placeAtom(hydrogen, nullptr);
+    placeAtom(hydrogen);
     const CalVector before = oxygen->state.localOffset;
 
     for (AtomNode* child : root->children) refitLinkLength(child, 4);
@@ -728,10 +728,10 @@ TEST(Optimizer, DoubleLinksGetTheirTwist) {
 TEST(Optimizer, HandTurnedLinksAreKeptUntilOptimize) {
     PluginFixture fx;
     MoleculeScene* scene = fx.object->scene;
-    std::vector<AtomNode*> carbons{addAtom(scene, nullptr, C, nullptr, false)};
-    for (int i = 1; i < 4; ++i) carbons.push_back(addAtom(scene, carbons.back(), C, nullptr, false));
+    std::vector<AtomNode*> carbons{addAtom(scene, nullptr, C, false)};
+    for (int i = 1; i < 4; ++i) carbons.push_back(addAtom(scene, carbons.back(), C, false));
     for (AtomNode* carbon : carbons)
-        while (addAtom(scene, carbon, H, nullptr, false)) {
+        while (addAtom(scene, carbon, H, false)) {
         }
     AtomNode* turned = carbons[1];
     // Turned by hand into the worst place: the chain folds back on itself.
@@ -775,10 +775,10 @@ TEST(Optimizer, MarkerAtomsAreNeverTurned) {
 TEST(Optimizer, NothingWhileLoadingAndTheSelectionIsRecounted) {
     PluginFixture fx;
     MoleculeScene* scene = fx.object->scene;
-    AtomNode* root = addAtom(scene, nullptr, C, nullptr, false);
-    AtomNode* middle = addAtom(scene, root, C, nullptr, false);
-    addAtom(scene, middle, H, nullptr, false);
-    addAtom(scene, root, H, nullptr, false);
+    AtomNode* root = addAtom(scene, nullptr, C, false);
+    AtomNode* middle = addAtom(scene, root, C, false);
+    addAtom(scene, middle, H, false);
+    addAtom(scene, root, H, false);
     middle->state.fixed = 1;
     rotateAboutLink(middle, 1.0f, false);
     const CalQuaternion before = middle->state.localRotation;

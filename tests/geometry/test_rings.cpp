@@ -113,7 +113,7 @@ public:
         const bool empty = scene()->root == nullptr;
         const std::size_t children = target ? target->children.size() : 0;
         settings().ringSize = size;
-        addToAtom(scene(), target, Carbon, nullptr);
+        addToAtom(scene(), target, Carbon);
         AtomNode* added = nullptr;
         if (!target) {
             added = empty ? scene()->root : nullptr;
@@ -123,13 +123,13 @@ public:
         return added && added->state.ringRole == RingRole::Start ? added : nullptr;
     }
 
-    AtomNode* atom(int element, AtomNode* parent) { return addAtom(scene(), parent, element, nullptr, false); }
+    AtomNode* atom(int element, AtomNode* parent) { return addAtom(scene(), parent, element, false); }
 
     // Orders of the ring's links by position (1 = Start's first child), each set through
     // the link order change.
     void setRingLinks(AtomNode* start, const std::vector<int>& positions, int order) {
         const std::vector<AtomNode*> chain = ringChain(start);
-        for (int position : positions) setLinkOrder(scene(), chain.at(position), order, nullptr);
+        for (int position : positions) setLinkOrder(scene(), chain.at(position), order);
     }
 
     PluginFixture plugin;
@@ -170,18 +170,18 @@ TEST(RingChain, SizesOutsideThreeToSix) {
     RingScene s;
     for (int n : {1, 2, 7, 8}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(buildRing(s.scene(), nullptr, n, nullptr), nullptr);
+        EXPECT_EQ(buildRing(s.scene(), nullptr, n), nullptr);
         EXPECT_EQ(s.scene()->root, nullptr);
     }
     AtomNode* carbon = s.atom(Carbon, nullptr);
     ASSERT_NE(carbon, nullptr);
-    for (int n : {7, 2}) EXPECT_EQ(buildRing(s.scene(), carbon, n, nullptr), nullptr);
+    for (int n : {7, 2}) EXPECT_EQ(buildRing(s.scene(), carbon, n), nullptr);
     EXPECT_TRUE(carbon->children.empty());
     EXPECT_EQ(s.events(), std::vector<std::string>{"onRootAdded 5"});
 
     for (int n : {0, -3}) {
         SCOPED_TRACE(n);
-        AtomNode* start = buildRing(s.scene(), carbon, n, nullptr);
+        AtomNode* start = buildRing(s.scene(), carbon, n);
         ASSERT_NE(start, nullptr);
         EXPECT_EQ(start->parent, carbon);
         EXPECT_EQ(start->state.ringRole, RingRole::Start);

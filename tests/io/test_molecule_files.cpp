@@ -62,14 +62,12 @@ Events refused(const std::string& path, const std::string& reason) {
 const std::string Malformed = "malformed: not an Orvex molecule file";
 const std::string ValenceRefused = "the molecule it describes breaks the valence rules";
 
-IDirect3DDevice8* device() { return get_irenderer()->get_device(); }
-
 // The editing operations a test molecule is built with; each must succeed.
 struct Build {
     MoleculeScene* scene;
 
     AtomNode* atom(AtomNode* parent, int code) {
-        AtomNode* node = addAtom(scene, parent, code, device(), false);
+        AtomNode* node = addAtom(scene, parent, code, false);
         EXPECT_NE(node, nullptr) << "adding " << code;
         return node;
     }
@@ -77,16 +75,16 @@ struct Build {
         for (int i = 0; i < count; ++i) atom(parent, H);
     }
     AtomNode* ring(AtomNode* target, int n) {
-        AtomNode* start = buildRing(scene, target, n, device());
+        AtomNode* start = buildRing(scene, target, n);
         EXPECT_NE(start, nullptr) << "ring of " << n;
         return start;
     }
     void link(AtomNode* node, int order) {
-        setLinkOrder(scene, node, order, device());
+        setLinkOrder(scene, node, order);
         EXPECT_EQ(node->record.linkOrder, order);
     }
     void element(AtomNode* node, int code) {
-        changeElement(scene, code, device(), node);
+        changeElement(scene, code, node);
         EXPECT_EQ(node->record.element, code);
     }
 };
@@ -416,7 +414,7 @@ TEST_F(MoleculeFiles, LoadingSendsTheEventsOfTheOperations) {
     b.hydrogens(c, 2);
     b.link(b.atom(c, O), 2);
     const Bytes bytes = saved();
-    deleteAtom(scene(), scene()->root, device());
+    deleteAtom(scene(), scene()->root);
     b.atom(nullptr, C);
 
     const Events expected = {
@@ -431,10 +429,10 @@ TEST_F(MoleculeFiles, LoadingARingSendsTheRingBuildersEventsThenTheStoredOrders)
     AtomNode* start = b.ring(nullptr, 6);
     for (int k : {1, 3, 5}) b.link(ringNode(start, k), 2);
     const Bytes bytes = saved();
-    deleteAtom(scene(), scene()->root, device());
+    deleteAtom(scene(), scene()->root);
 
     PluginFixture reference(9001);
-    buildRing(reference.object->scene, nullptr, 6, device());
+    buildRing(reference.object->scene, nullptr, 6);
     Events expected = reference.sink.events;
     for (const char* stored : {"onLinkChanged 1 2", "onLinkChanged 3 2", "onLinkChanged 5 2"}) expected.push_back(stored);
     EXPECT_EQ(loadBytes(bytes), expected);
@@ -444,7 +442,7 @@ TEST_F(MoleculeFiles, TheLoadlibDialogPathIsServedOutsideTheResourceRoot) {
     build().atom(nullptr, N);
     const fs::path elsewhere = fs::temp_directory_path() / ("orvex-elsewhere-" + std::to_string(getpid()) + ".ovx");
     saveMolecule(scene(), elsewhere.c_str());
-    deleteAtom(scene(), scene()->root, device());
+    deleteAtom(scene(), scene()->root);
 
     vireo::Engine::instance().dialogs().queueAnswer(elsewhere.string());
     std::string chosen;
@@ -582,7 +580,7 @@ TEST_F(MoleculeFiles, AnUnreadableFileLeavesTheMoleculeAndSaysSo) {
     b.hydrogens(ringNode(start, 4), 2);
     b.atom(root, O);
     const Bytes good = saved();
-    deleteAtom(scene(), scene()->root, device());
+    deleteAtom(scene(), scene()->root);
 
     const auto records = recordsOf(good);
     ASSERT_GE(records.size(), 16u);
@@ -991,12 +989,12 @@ TEST_F(MoleculeFiles, TheEditorStopsAtTheBoundTheLoaderAccepts) {
     b.atom(atom, H);
     ASSERT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(MaxMoleculeNodes));
     events().clear();
-    EXPECT_EQ(addAtom(scene(), atom, H, device(), false), nullptr);
+    EXPECT_EQ(addAtom(scene(), atom, H, false), nullptr);
     EXPECT_EQ(events(), Events{"onWarning 7"});
-    deleteAtom(scene(), atom->children.back(), device());
+    deleteAtom(scene(), atom->children.back());
     events().clear();
     // A ring needs four nodes where one is left: refused whole.
-    EXPECT_EQ(buildRing(scene(), atom, 3, device()), nullptr);
+    EXPECT_EQ(buildRing(scene(), atom, 3), nullptr);
     EXPECT_EQ(events(), Events{"onWarning 7"});
     EXPECT_EQ(preOrder(scene()).size(), static_cast<std::size_t>(MaxMoleculeNodes) - 1);
     scene()->loading = 0;
@@ -1312,7 +1310,7 @@ TEST_F(MolfileExport, ProtonsAndChargedCodesGiveTheFormalCharges) {
         {"a lone proton", [](Build& b) { b.atom(nullptr, Proton); }, 1, 1},
     };
     for (const auto& c : cases) {
-        if (scene()->root) deleteAtom(scene(), scene()->root, nullptr);
+        if (scene()->root) deleteAtom(scene(), scene()->root);
         Build b = build();
         c.make(b);
         const Molfile mol = exported();

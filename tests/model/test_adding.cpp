@@ -34,7 +34,7 @@ using Events = std::vector<std::string>;
 // A real plug-in object whose scene is driven directly, with its events recorded.
 struct Adding : PluginFixture {
     MoleculeScene* scene() { return object->scene; }
-    AtomNode* add(AtomNode* parent, int element) { return addAtom(scene(), parent, element, device(), false); }
+    AtomNode* add(AtomNode* parent, int element) { return addAtom(scene(), parent, element, false); }
     IDirect3DDevice8* device() { return get_irenderer()->get_device(); }
     Events take() {
         Events taken = sink.events;
@@ -199,18 +199,18 @@ TEST(AddToAtom, FitsTheCameraAndConsumesTheRingSetting) {
     EditSettings& settings = fx.object->tracker.settings;
     MoleculeScene* scene = fx.scene();
 
-    addToAtom(scene, nullptr, C, fx.device());
+    addToAtom(scene, nullptr, C);
     ASSERT_NE(scene->root, nullptr);
     EXPECT_EQ(scene->fitFlags, 1) << "a new root asks for no fit";
 
-    addToAtom(scene, scene->root, H, fx.device());
+    addToAtom(scene, scene->root, H);
     EXPECT_EQ(scene->root->children.size(), 1u);
     EXPECT_EQ(scene->fitFlags, 6);
 
     // A negative code adds nothing but still fits and clears the ring setting.
     scene->fitFlags = 0;
     settings.ringSize = 5;
-    addToAtom(scene, scene->root, -1, fx.device());
+    addToAtom(scene, scene->root, -1);
     EXPECT_EQ(scene->fitFlags, 6);
     EXPECT_EQ(settings.ringSize, 0);
     EXPECT_EQ(countAtoms(scene), 2);
@@ -218,7 +218,7 @@ TEST(AddToAtom, FitsTheCameraAndConsumesTheRingSetting) {
     // Without a target only an empty molecule grows; the ring setting stays for later.
     settings.ringSize = 4;
     scene->fitFlags = 0;
-    addToAtom(scene, nullptr, C, fx.device());
+    addToAtom(scene, nullptr, C);
     EXPECT_EQ(countAtoms(scene), 2);
     EXPECT_EQ(settings.ringSize, 4);
     EXPECT_EQ(scene->fitFlags, 0);
@@ -226,7 +226,7 @@ TEST(AddToAtom, FitsTheCameraAndConsumesTheRingSetting) {
     // In the wire frame a target is treated as none.
     settings.ringSize = 0;
     scene->viewStyle = 1;
-    addToAtom(scene, scene->root, H, fx.device());
+    addToAtom(scene, scene->root, H);
     EXPECT_EQ(countAtoms(scene), 2);
 }
 
@@ -299,7 +299,7 @@ TEST(AddAtomCommand, ClearsEveryHighlightBeforeAndAfter) {
     } inside;
     inside.scene = scene;
     fx.object->eventSink = &inside;
-    addAtomCommand(scene, 0, H, fx.device());  // directly, so the events reach the sink
+    addAtomCommand(scene, 0, H);  // directly, so the events reach the sink
     fx.object->eventSink = &fx.sink;
 
     EXPECT_EQ(inside.selectedSeen, 0);

@@ -58,23 +58,23 @@ void send(PluginFixture& f, const std::string& name, const std::string& argument
         setFlag(linkDeletingAllowed);
     } else if (name == "deleteatom") {
         EventGateOff silence;
-        deleteAtomCommand(scene, parseNumber(arg), hostDevice());
+        deleteAtomCommand(scene, parseNumber(arg));
     } else if (name == "changelink") {
         EventGateOff silence;
         const IntPair p = parsePair(arg);
-        changeLinkCommand(scene, p.a, p.b, hostDevice());
+        changeLinkCommand(scene, p.a, p.b);
         clearHighlights(scene);
     } else if (name == "delatomsmode") {
-        deleteSelectedAtoms(scene, hostDevice());
+        deleteSelectedAtoms(scene);
     } else if (name == "setsinglelink" || name == "setdoublelink" || name == "settroublink" || name == "setnolink") {
         const int order = name == "setsinglelink" ? 1 : name == "setdoublelink" ? 2 : name == "settroublink" ? 3 : 0;
-        applyPendingLinkOrder(scene, order, hostDevice());
+        applyPendingLinkOrder(scene, order);
     } else if (name == "setminuscharge") {
         setChargeMode(scene, 1);
     } else if (name == "setpluscharge") {
         setChargeMode(scene, 2);
     } else if (name == "uselect") {
-        changeElement(scene, parseNumber(arg), hostDevice(), nullptr);
+        changeElement(scene, parseNumber(arg), nullptr);
     } else {
         f.command(std::u16string(name.begin(), name.end()), std::u16string(argument.begin(), argument.end()));
     }
@@ -90,7 +90,7 @@ struct Editing : ::testing::Test {
         linkDeletingAllowed = true;
     }
 
-    AtomNode* add(AtomNode* parent, int code) { return addAtom(scene, parent, code, hostDevice(), false); }
+    AtomNode* add(AtomNode* parent, int code) { return addAtom(scene, parent, code, false); }
     AtomNode* addMany(AtomNode* parent, int code, int count) {
         AtomNode* last = nullptr;
         for (int i = 0; i < count; ++i) last = add(parent, code);
@@ -99,12 +99,12 @@ struct Editing : ::testing::Test {
     // A substituent of a ring atom, put in place by the ring rule.
     AtomNode* addOnRing(AtomNode* ringAtom, int code) {
         AtomNode* atom = add(ringAtom, code);
-        if (atom) placeOnRing(scene, atom, hostDevice());
+        if (atom) placeOnRing(scene, atom);
         return atom;
     }
     std::vector<AtomNode*> ring(AtomNode* target, int n) {
         std::vector<AtomNode*> chain;
-        for (AtomNode* node = buildRing(scene, target, n, hostDevice()); node; node = firstChild(node)) {
+        for (AtomNode* node = buildRing(scene, target, n); node; node = firstChild(node)) {
             chain.push_back(node);
             if (node->state.ringRole == RingRole::Closure) break;
         }
@@ -181,12 +181,12 @@ TEST_F(Editing, SaturatedCarbonsRefuseADoubleLinkAndNothingMoves) {
     const auto before = snapshot(scene->root);
     events().clear();
 
-    setLinkOrder(scene, c2, 2, hostDevice());
+    setLinkOrder(scene, c2, 2);
     EXPECT_EQ(events(), Events{"onWarning 0"});
     EXPECT_TRUE(snapshot(scene->root) == before);
 
     // A triple link is refused the same way; through the command the refusal is silent.
-    setLinkOrder(scene, c2, 3, hostDevice());
+    setLinkOrder(scene, c2, 3);
     send(f, "changelink", "1:2");
     EXPECT_EQ(events(), (Events{"onWarning 0", "onWarning 0"}));
     EXPECT_TRUE(snapshot(scene->root) == before);
@@ -199,7 +199,7 @@ TEST_F(Editing, EtheneTakesItsDoubleLinkAndIsLaidOutTrigonal) {
     addMany(c2, H, 2);
     events().clear();
 
-    setLinkOrder(scene, c2, 2, hostDevice());
+    setLinkOrder(scene, c2, 2);
     EXPECT_EQ(events(), Events{"onLinkChanged 1 2"});
     EXPECT_EQ(c2->record.linkOrder, 2);
     EXPECT_EQ(c1->record.lonePairs, 0);
@@ -213,9 +213,9 @@ TEST_F(Editing, EtheneTakesItsDoubleLinkAndIsLaidOutTrigonal) {
 
     // No room for a triple link; back to single is always allowed.
     events().clear();
-    setLinkOrder(scene, c2, 3, hostDevice());
+    setLinkOrder(scene, c2, 3);
     EXPECT_EQ(events(), Events{"onWarning 0"});
-    setLinkOrder(scene, c2, 1, hostDevice());
+    setLinkOrder(scene, c2, 1);
     EXPECT_EQ(events(), (Events{"onWarning 0", "onLinkChanged 1 1"}));
     expectDirection(c1->children[1]->state.localOffset, {-0.33f, 0.8084f, -0.47f});
 }
@@ -223,11 +223,11 @@ TEST_F(Editing, EtheneTakesItsDoubleLinkAndIsLaidOutTrigonal) {
 TEST_F(Editing, LoweringAnOrderRecountsTheLonePairsOfBothEnds) {
     AtomNode* c1 = add(nullptr, C);
     AtomNode* c2 = add(c1, C);
-    setLinkOrder(scene, c2, 3, hostDevice());
+    setLinkOrder(scene, c2, 3);
     ASSERT_EQ(c2->record.linkOrder, 3);
     EXPECT_EQ(c1->record.lonePairs, 0);
     EXPECT_EQ(c2->record.lonePairs, 0);
-    setLinkOrder(scene, c2, 1, hostDevice());
+    setLinkOrder(scene, c2, 1);
     EXPECT_EQ(c2->record.linkOrder, 1);
     EXPECT_EQ(c1->record.lonePairs, 1);
     EXPECT_EQ(c2->record.lonePairs, 1);
@@ -237,22 +237,22 @@ TEST_F(Editing, FromNoLinkToSingleAsksOnlyTheChild) {
     // The parent carbon is full once the link to x counts; x itself has room.
     AtomNode* parent = add(nullptr, C);
     AtomNode* x = add(parent, C);
-    setLinkOrder(scene, x, 0, hostDevice());
+    setLinkOrder(scene, x, 0);
     ASSERT_EQ(x->record.linkOrder, 0);
     addMany(parent, H, 4);
     ASSERT_EQ(remainingCapacity(parent), 0);
     events().clear();
-    setLinkOrder(scene, x, 1, hostDevice());
+    setLinkOrder(scene, x, 1);
     EXPECT_EQ(x->record.linkOrder, 1);
     EXPECT_FALSE(contains(events(), "onWarning"));
 
     // A child without room refuses even the single link.
     AtomNode* full = add(x, C);
-    setLinkOrder(scene, full, 0, hostDevice());
+    setLinkOrder(scene, full, 0);
     addMany(full, H, 4);
     ASSERT_EQ(remainingCapacity(full), 0);
     events().clear();
-    setLinkOrder(scene, full, 1, hostDevice());
+    setLinkOrder(scene, full, 1);
     EXPECT_EQ(events(), Events{"onWarning 0"});
     EXPECT_EQ(full->record.linkOrder, 0);
 }
@@ -265,10 +265,10 @@ TEST_F(Editing, NoLinkSurvivesTheNewLayoutOfItsNeighbourhood) {
     send(f, "changelink", "1:0");
     EXPECT_EQ(x->record.linkOrder, 0);
     // Re-laying out the parent's links for a sibling's change or deletion leaves it so.
-    setLinkOrder(scene, o, 2, hostDevice());
+    setLinkOrder(scene, o, 2);
     ASSERT_EQ(o->record.linkOrder, 2);
     EXPECT_EQ(x->record.linkOrder, 0);
-    deleteAtom(scene, h, hostDevice());
+    deleteAtom(scene, h);
     EXPECT_EQ(x->record.linkOrder, 0);
     EXPECT_EQ(events().back(), "onAtomDeleted 2");
 }
@@ -278,12 +278,12 @@ TEST_F(Editing, OrdersOutsideTheKnownOnesAndTheRootAreLeftAlone) {
     AtomNode* c2 = add(c1, C);
     const auto before = snapshot(scene->root);
     events().clear();
-    for (int order : {-1, 5, 7}) setLinkOrder(scene, c2, order, hostDevice());
-    setLinkOrder(scene, c1, 2, hostDevice());
+    for (int order : {-1, 5, 7}) setLinkOrder(scene, c2, order);
+    setLinkOrder(scene, c1, 2);
     EXPECT_TRUE(events().empty());
     EXPECT_TRUE(snapshot(scene->root) == before);
     // Order 4 is accepted and weighs like a single link.
-    setLinkOrder(scene, c2, 4, hostDevice());
+    setLinkOrder(scene, c2, 4);
     EXPECT_EQ(c2->record.linkOrder, 4);
 }
 
@@ -371,7 +371,7 @@ TEST_F(Editing, AlternatingDoubleLinksFlattenASixRing) {
     bool chair = false;
     for (std::size_t k = 1; k < 7; ++k) chair |= std::fabs(r.nodes[k]->state.localOffset.y) > 0.1f;
     ASSERT_TRUE(chair);
-    for (std::size_t k : {1u, 3u, 5u}) setLinkOrder(scene, r.nodes[k], 2, hostDevice());
+    for (std::size_t k : {1u, 3u, 5u}) setLinkOrder(scene, r.nodes[k], 2);
     for (std::size_t k : {1u, 3u, 5u}) EXPECT_EQ(r.nodes[k]->record.linkOrder, 2);
     for (std::size_t k = 1; k < 7; ++k) EXPECT_NEAR(r.nodes[k]->state.localOffset.y, 0.0f, 1e-4f) << k;
 }
@@ -380,7 +380,7 @@ TEST_F(Editing, TheClosingLinkIsCheckedAndCountedAtTheStart) {
     RingChain r{ring(nullptr, 6)};
     ASSERT_EQ(r.start()->record.lonePairs, 1);
     events().clear();
-    setLinkOrder(scene, r.closure(), 2, hostDevice());
+    setLinkOrder(scene, r.closure(), 2);
     EXPECT_EQ(r.closure()->record.linkOrder, 2);
     EXPECT_EQ(events().front(), "onLinkChanged 6 2");
     // The Start gives up its lone pair for the closing double link, as the Last does.
@@ -389,12 +389,12 @@ TEST_F(Editing, TheClosingLinkIsCheckedAndCountedAtTheStart) {
 
     // A Start full of hydrogens has no room for a closing double link.
     AtomNode* start = r.start();
-    setLinkOrder(scene, r.closure(), 1, hostDevice());
+    setLinkOrder(scene, r.closure(), 1);
     addOnRing(start, H);
     addOnRing(start, H);
     ASSERT_EQ(remainingCapacity(start), 0);
     events().clear();
-    setLinkOrder(scene, r.closure(), 2, hostDevice());
+    setLinkOrder(scene, r.closure(), 2);
     EXPECT_EQ(events(), Events{"onWarning 0"});
     EXPECT_EQ(r.closure()->record.linkOrder, 1);
 }
@@ -408,7 +408,7 @@ TEST_F(Editing, DeletingTheRootEmptiesTheScene) {
     ASSERT_NE(AtomSphere(hostDevice(), root), nullptr);  // a mesh exists, so the leak check means something
     events().clear();
     scene->editMode = 2;
-    deleteClick(scene, root, hostDevice());
+    deleteClick(scene, root);
     EXPECT_EQ(events(), (Events{"delroot", "onAtomDeleted 0"}));
     EXPECT_EQ(scene->root, nullptr);
     EXPECT_EQ(scene->hovered, nullptr);
@@ -448,7 +448,7 @@ TEST_F(Editing, DeletingAProtonFreesItsLonePair) {
     AtomNode* proton = add(n, Proton);
     ASSERT_NE(proton, nullptr);
     ASSERT_EQ(add(n, Proton), nullptr);  // one lone pair, one proton
-    deleteAtom(scene, proton, hostDevice());
+    deleteAtom(scene, proton);
     EXPECT_EQ(n->record.protonBound, 0);
     EXPECT_EQ(n->children.size(), 3u);
     EXPECT_NE(add(n, Proton), nullptr);
@@ -461,7 +461,7 @@ TEST_F(Editing, DeletingAHydrogenReplacesTheRestAndRecounts) {
     add(c1, H);
     ASSERT_EQ(c1->record.lonePairs, 0);
     events().clear();
-    deleteAtom(scene, h1, hostDevice());
+    deleteAtom(scene, h1);
     EXPECT_EQ(events(), Events{"onAtomDeleted 2"});
     EXPECT_EQ(c1->record.lonePairs, 1);  // two links leave the lone pair
     // The root's two remaining children are laid out again for its new direction count.
@@ -481,7 +481,7 @@ TEST_F(Editing, AnyAtomOfASubstituentRingTakesTheWholeRingWithIt) {
     events().clear();
 
     scene->editMode = 2;
-    deleteClick(scene, r.nodes[4], hostDevice());
+    deleteClick(scene, r.nodes[4]);
     EXPECT_EQ(events(), Events{"onAtomDeleted " + std::to_string(startIndex)});
     EXPECT_EQ(nodeCount(scene->root), 3);  // the root and its two hydrogens
     for (AtomNode* child : root->children) EXPECT_EQ(child->record.element, H);
@@ -500,10 +500,10 @@ TEST_F(Editing, DeletingAFusedRingForgetsItsPartnerAndNothingElse) {
     // A hydrogen elsewhere on the ring goes alone; the fused ring stays fused.
     AtomNode* h = addOnRing(a.nodes[4], H);
     ASSERT_NE(h, nullptr);
-    deleteAtom(scene, h, hostDevice());
+    deleteAtom(scene, h);
     EXPECT_EQ(u->fusedPartner, b.nodes[5]);
 
-    deleteAtom(scene, b.nodes[3], hostDevice());
+    deleteAtom(scene, b.nodes[3]);
     EXPECT_EQ(u->fusedPartner, nullptr);
     EXPECT_EQ(u->record.lonePairs, 1);  // the shared link no longer counts
     EXPECT_EQ(nodeCount(scene->root), 7);
@@ -543,20 +543,20 @@ TEST_F(Editing, DeletionDropsTheSceneReferencesIntoTheSubtree) {
     select(h);
     scene->pivot = c2;
     scene->hovered = c1;
-    deleteClick(scene, c1, hostDevice());
+    deleteClick(scene, c1);
     EXPECT_EQ(scene->pivot, nullptr);
     EXPECT_EQ(scene->hovered, nullptr);
     EXPECT_EQ(scene->selectedCount, 1);  // h is still selected
 
     scene->pivot = h;
-    deleteClick(scene, add(c0, H), hostDevice());
+    deleteClick(scene, add(c0, H));
     EXPECT_EQ(scene->pivot, h);
 }
 
 TEST_F(Editing, ClickPermissions) {
     AtomNode* c1 = add(nullptr, C);
     AtomNode* c2 = add(c1, C);
-    setLinkOrder(scene, c2, 3, hostDevice());
+    setLinkOrder(scene, c2, 3);
     const auto tripleState = snapshot(scene->root);
     scene->editMode = 2;
 
@@ -564,7 +564,7 @@ TEST_F(Editing, ClickPermissions) {
     c2->state.linkFlags |= NodeFlag::Current;
     send(f, "links_deleting", "false");
     events().clear();
-    deleteClick(scene, c2, hostDevice());
+    deleteClick(scene, c2);
     EXPECT_EQ(events(), Events{"onWarning 5"});
     EXPECT_EQ(c2->record.linkOrder, 3);
 
@@ -572,7 +572,7 @@ TEST_F(Editing, ClickPermissions) {
     EXPECT_FALSE(linkDeletingAllowed);
     send(f, "links_deleting", "true");
     events().clear();
-    deleteClick(scene, c2, hostDevice());
+    deleteClick(scene, c2);
     EXPECT_EQ(events(), Events{"onLinkChanged 1 1"});
     EXPECT_EQ(c2->record.linkOrder, 1);
     // Only the multiplicity goes: no recount, no new layout.
@@ -582,10 +582,10 @@ TEST_F(Editing, ClickPermissions) {
     EXPECT_TRUE(after == tripleState);
 
     // A link without an order stays as it is.
-    setLinkOrder(scene, c2, 0, hostDevice());
+    setLinkOrder(scene, c2, 0);
     c2->state.linkFlags |= NodeFlag::Current;
     events().clear();
-    deleteClick(scene, c2, hostDevice());
+    deleteClick(scene, c2);
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(c2->record.linkOrder, 0);
 
@@ -594,13 +594,13 @@ TEST_F(Editing, ClickPermissions) {
     send(f, "atoms_deleting", "false");
     send(f, "atoms_deleting", "yes");
     EXPECT_FALSE(atomDeletingAllowed);
-    deleteClick(scene, c2, hostDevice());
+    deleteClick(scene, c2);
     EXPECT_EQ(events(), Events{"onWarning 4"});
     EXPECT_EQ(nodeCount(scene->root), 2);
     send(f, "atoms_deleting", "true");
     send(f, "atoms_deleting", "");
     EXPECT_TRUE(atomDeletingAllowed);
-    deleteClick(scene, c2, hostDevice());
+    deleteClick(scene, c2);
     EXPECT_EQ(nodeCount(scene->root), 1);
 }
 
@@ -691,7 +691,7 @@ TEST_F(Editing, OxygenNeedsAtMostTwoLinks) {
     EXPECT_FALSE(contains(events(), "onWarning"));
 
     // Two links: an oxygen with two lone pairs.
-    deleteAtomCommand(scene, 0, hostDevice());
+    deleteAtomCommand(scene, 0);
     AtomNode* c0 = add(nullptr, C);
     AtomNode* middle = add(c0, C);
     add(middle, C);
@@ -761,7 +761,7 @@ TEST_F(Editing, AnExplicitAtomChangesInAnyMode) {
     AtomNode* other = add(c0, H);
     select(other);
     scene->editMode = 1;
-    changeElement(scene, 43, hostDevice(), c1);
+    changeElement(scene, 43, c1);
     EXPECT_EQ(c1->record.element, 43);
     EXPECT_EQ(other->record.element, H);
     EXPECT_EQ(scene->selectedCount, 1);  // the other selection stays counted
@@ -774,7 +774,7 @@ TEST_F(Editing, ChangedAtomsKeepConsistentBookkeeping) {
     AtomNode* n = add(nullptr, N);
     addMany(n, H, 3);
     select(n);
-    changeElement(scene, C, hostDevice(), nullptr);
+    changeElement(scene, C, nullptr);
     EXPECT_EQ(n->record.element, C);
     EXPECT_EQ(n->record.lonePairs, 0);
     EXPECT_EQ(remainingCapacity(n), 1);
@@ -782,34 +782,34 @@ TEST_F(Editing, ChangedAtomsKeepConsistentBookkeeping) {
     // A hydrogen as carbon measures its links as a p-block atom.
     AtomNode* h = n->children[0];
     select(h);
-    changeElement(scene, C, hostDevice(), nullptr);
+    changeElement(scene, C, nullptr);
     EXPECT_EQ(h->record.element, C);
     EXPECT_EQ(h->record.orbitalBlock, 1);
 
     // A proton stays one: as a linked atom it would overload its parent.
-    deleteAtomCommand(scene, 0, hostDevice());
+    deleteAtomCommand(scene, 0);
     AtomNode* ammonium = add(nullptr, N);
     addMany(ammonium, H, 3);
     AtomNode* proton = add(ammonium, Proton);
     ASSERT_NE(proton, nullptr);
     select(proton);
-    changeElement(scene, C, hostDevice(), nullptr);
+    changeElement(scene, C, nullptr);
     EXPECT_EQ(proton->record.element, Proton);
     EXPECT_EQ(proton->state.atomFlags, NodeFlag::Initial);
     EXPECT_EQ(ammonium->record.protonBound, 1);
     // The nitrogen itself may become a carbon; its proton keeps its lone pair.
     select(ammonium);
-    changeElement(scene, C, hostDevice(), nullptr);
+    changeElement(scene, C, nullptr);
     EXPECT_EQ(ammonium->record.element, C);
     EXPECT_EQ(ammonium->record.protonBound, 1);
 
     // Valence options of the old element no longer decide the capacity.
-    deleteAtomCommand(scene, 0, hostDevice());
+    deleteAtomCommand(scene, 0);
     AtomNode* vanadium = add(nullptr, V);
     addMany(vanadium, H, 2);
     ASSERT_FALSE(vanadium->valenceOptions.empty());
     select(vanadium);
-    changeElement(scene, C, hostDevice(), nullptr);
+    changeElement(scene, C, nullptr);
     EXPECT_EQ(vanadium->record.element, C);
     EXPECT_TRUE(vanadium->valenceOptions.empty());
     EXPECT_EQ(remainingCapacity(vanadium), 2);

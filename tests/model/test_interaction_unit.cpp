@@ -474,7 +474,7 @@ TEST_F(Interaction, SelectingASecondLinkUnselectsTheFirst) {
     EXPECT_TRUE(atom(3)->state.linkFlags & NodeFlag::Selected);
     // A click on the selected link again un-selects it.
     atom(3)->state.hoverPart = 2;
-    selectClick(scene, atom(3), nullptr);
+    selectClick(scene, atom(3));
     EXPECT_FALSE(atom(3)->state.linkFlags & NodeFlag::Selected);
     EXPECT_TRUE(atom(3)->state.linkFlags & NodeFlag::Current);
 
@@ -576,14 +576,14 @@ TEST_F(Interaction, RingClosuresAndFusedStandInsAreNoAtomsToSelect) {
     AtomNode* closure = ringClosure(atom(2));
     ASSERT_NE(closure, nullptr);
     closure->state.hoverPart = 1;
-    selectClick(scene, closure, nullptr);
+    selectClick(scene, closure);
     EXPECT_FALSE(closure->state.atomFlags & NodeFlag::Selected);
     EXPECT_EQ(scene->selectedCount, 0);
     // Its link, the ring-closing one, can be selected.
     cmd("setnolink");
     clearEvents();
     closure->state.hoverPart = 2;
-    selectClick(scene, closure, nullptr);
+    selectClick(scene, closure);
     EXPECT_TRUE(closure->state.linkFlags & NodeFlag::Selected);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0], "selectlink " + std::to_string(closure->record.linkOrder) + ".00");

@@ -123,9 +123,9 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     std::vector<AtomNode*> atoms = atomsOf(scene);
     if (atoms.empty()) {
         if (random() % 4 == 0) {
-            buildRing(scene, nullptr, 3 + int(random() % 4), nullptr);
+            buildRing(scene, nullptr, 3 + int(random() % 4));
         } else {
-            addAtom(scene, nullptr, 5, nullptr, false);
+            addAtom(scene, nullptr, 5, false);
         }
         return;
     }
@@ -135,11 +135,11 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
     const bool full = static_cast<int>(atoms.size()) >= maxAtoms;
     const int kind = int(random() % 100);
     if (kind < 60 && !full) {
-        addAtom(scene, target, Elements[random() % std::size(Elements)], nullptr, false);
+        addAtom(scene, target, Elements[random() % std::size(Elements)], false);
     } else if (kind < 68 && !full) {
-        buildRing(scene, target, 3 + int(random() % 4), nullptr);
+        buildRing(scene, target, 3 + int(random() % 4));
     } else if (kind < 74) {
-        setLinkOrder(scene, target, 1 + int(random() % 3), nullptr);
+        setLinkOrder(scene, target, 1 + int(random() % 3));
     } else if (kind < 79) {
         stepCharge(target, 1 + int(random() % 2));
     } else if (kind < 86) {
@@ -160,9 +160,9 @@ void editOnce(MoleculeScene* scene, std::mt19937_64& random, int maxAtoms) {
             optimizeStructure(scene, false);
         }
     } else if (kind < 94 || full) {
-        if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target, nullptr);
+        if (target != scene->root || random() % 8 == 0) deleteAtom(scene, target);
     } else {
-        addAtom(scene, target, 0, nullptr, false);
+        addAtom(scene, target, 0, false);
     }
 }
 
@@ -172,9 +172,9 @@ void growAtRandom(MoleculeScene* scene, std::mt19937_64& random, int atoms) {
         const std::vector<AtomNode*> present = atomsOf(scene);
         AtomNode* target = present[random() % present.size()];
         if (random() % 16 == 0) {
-            buildRing(scene, target, 3 + int(random() % 4), nullptr);
+            buildRing(scene, target, 3 + int(random() % 4));
         } else {
-            addAtom(scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], nullptr, false);
+            addAtom(scene, target, random() % 3 ? 5 : Elements[random() % std::size(Elements)], false);
         }
     }
 }
@@ -207,7 +207,7 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
         MoleculeScene scene(&tracker);
         // Grown without comparing.
         current = nullptr;
-        addAtom(&scene, nullptr, 5, nullptr, false);
+        addAtom(&scene, nullptr, 5, false);
         growAtRandom(&scene, random, atoms);
         current = &result;
         for (int e = 0; e < edits; ++e) {
@@ -220,14 +220,14 @@ CorpusResult runGrownCorpus(std::uint64_t seed, int molecules, int atoms, int ed
     return result;
 }
 
-ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain) {
+ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain, bool floored) {
     ScanScoreResult result;
     std::mt19937_64 random(seed);
     for (int m = 0; m < molecules; ++m) {
         PointerTracker tracker;
         MoleculeScene scene(&tracker);
         current = nullptr;
-        AtomNode* last = addAtom(&scene, nullptr, 5, nullptr, false);
+        AtomNode* last = addAtom(&scene, nullptr, 5, false);
         if (chain) {
             // A carbon chain a third as long, then its hydrogens: deep subtrees, whose turned
             // copies stray farthest from a rigid motion. Laid out as a load is, with one pass
@@ -235,10 +235,10 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             scene.loading = 1;
             std::vector<AtomNode*> carbons{last};
             for (int i = 1; i < atoms / 3 && last; ++i)
-                carbons.push_back(last = addAtom(&scene, last, 5, nullptr, false));
+                carbons.push_back(last = addAtom(&scene, last, 5, false));
             for (AtomNode* carbon : carbons)
                 while (carbon && static_cast<int>(atomsOf(&scene).size()) < atoms &&
-                       addAtom(&scene, carbon, 0, nullptr, false)) {
+                       addAtom(&scene, carbon, 0, false)) {
                 }
             scene.loading = 0;
             refreshWorld(&scene);
@@ -264,22 +264,29 @@ ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int 
             const int steps = scanStepCount(atom);
             const float angle = scanStepAngle(steps);
             const CalQuaternion start = atom->state.localRotation;
-            std::vector<float> scores(steps);
-            std::vector<CalQuaternion> rotations(steps);
-            frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data());
-            atom->state.localRotation = start;
+            std::vector<float> scores(steps), expected(steps);
+            std::vector<CalQuaternion> rotations(steps), expectedRotations(steps);
             for (int k = 0; k < steps; ++k) {
                 rotateAboutLink(atom, angle, false);
                 reference::refreshWorld(&scene);
-                const float expected = reference::spreadScore(&scene, anchor);
+                expected[k] = reference::spreadScore(&scene, anchor);
+                expectedRotations[k] = atom->state.localRotation;
+            }
+            atom->state.localRotation = start;
+            // With a floor, one of the scan's own scores: a step at it must be summed.
+            const float floor = floored ? expected[random() % steps] : -INFINITY;
+            frame.scoreTurns(atom, steps, angle, anchor, scores.data(), rotations.data(), floor);
+            for (int k = 0; k < steps; ++k) {
                 ++result.scores;
-                result.largest = std::max(result.largest, expected);
-                if (!sameBits(expected, scores[k]) || !sameBits(atom->state.localRotation, rotations[k])) {
+                result.largest = std::max(result.largest, expected[k]);
+                const bool skipped = scores[k] == -INFINITY && expected[k] < floor;
+                result.skipped += skipped;
+                if ((!skipped && !sameBits(expected[k], scores[k])) ||
+                    !sameBits(expectedRotations[k], rotations[k])) {
                     if (result.mismatches++ == 0) {
                         std::ostringstream text;
                         text << std::setprecision(9) << "molecule " << m << ", scan " << s << ", step " << k
-                             << ": " << scores[k]
-                             << " instead of " << expected;
+                             << ": " << scores[k] << " instead of " << expected[k] << " (floor " << floor << ")";
                         result.firstMismatch = text.str();
                     }
                 }

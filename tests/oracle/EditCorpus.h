@@ -33,10 +33,14 @@ struct ScanScoreResult {
     long scores = 0;      // step scores compared
     float largest = 0.0f;  // the largest score seen
     long mismatches = 0;  // step scores or rotations that differ in any bit
+    long skipped = 0;     // steps rightly left unsummed below their floor
     std::string firstMismatch;
 };
 
 // Grows `molecules` molecules to about `atoms` atoms (at random, or as an alkane chain), then
 // scores `scans` random scans on each with the pass's frame and step by step with the
-// reference's world refresh and score: every step's score must be the same bits.
-ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain);
+// reference's world refresh and score: every step's score must be the same bits. Floored,
+// each scan is given one of its own scores as floor: a step below it may be left unsummed,
+// every other must still be the same bits.
+ScanScoreResult runScanScores(std::uint64_t seed, int molecules, int atoms, int scans, bool chain,
+                              bool floored = false);

@@ -54,3 +54,30 @@ TEST(OptimizerOracle, ScanScoresAreTheStepByStepScores) {
                     chain ? "chain" : "random", result.molecules, result.scans, result.scores, result.largest);
     }
 }
+
+// Scans given a floor, as a pass gives its best score so far: the steps left unsummed must lie
+// below it, and every other score is still the step-by-step bits.
+TEST(OptimizerOracle, StepsAreSkippedOnlyBelowTheFloor) {
+    for (const bool chain : {false, true}) {
+        const ScanScoreResult result =
+            runScanScores(chain ? 26 : 25, chain ? 1 : 3, chain ? 420 : 260, 40, chain, true);
+        EXPECT_EQ(result.mismatches, 0) << (chain ? "chain: " : "random: ") << result.firstMismatch;
+        EXPECT_GT(result.skipped, 0) << "no step was shown to lie below its floor";
+        std::printf("%s: %ld scans, %ld step scores, %ld left unsummed below the floor\n", chain ? "chain" : "random",
+                    result.scans, result.scores, result.skipped);
+    }
+}
+
+// Passes over molecules large enough that steps are skipped, against the reference, with and
+// without skipping.
+TEST(OptimizerOracle, PassesThatSkipStepsMatchBitForBit) {
+    for (const bool skip : {true, false}) {
+        ScanFrame::skipUnreachable(skip);
+        const CorpusResult result = runGrownCorpus(skip ? 27 : 28, 1, 220, 6);
+        ScanFrame::skipUnreachable(true);
+        EXPECT_EQ(result.mismatches, 0) << (skip ? "skipping: " : "summing all: ") << result.firstMismatch;
+        EXPECT_GT(result.atomsCompared, result.passes * 200) << "the molecules did not grow";
+        std::printf("%s: %ld passes compared over %ld atoms\n", skip ? "skipping" : "summing all", result.passes,
+                    result.atomsCompared);
+    }
+}

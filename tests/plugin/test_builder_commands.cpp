@@ -198,7 +198,7 @@ TEST_F(Builder, NewLinkOrderMakesTheLinkOrRefusesTheWholeAddition) {
     f.command(u"addatom", u"-1:7");
     f.command(u"newlinkorder", u"3");
     events().clear();
-    addToAtom(scene(), scene()->root, 7, nullptr);
+    addToAtom(scene(), scene()->root, 7);
     EXPECT_EQ(events(), Events{"onWarning 0"});
     EXPECT_EQ(smiles(), "[O]");
 }

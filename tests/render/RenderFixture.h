@@ -75,7 +75,7 @@ protected:
     static vireo::Engine& engine() { return vireo::Engine::instance(); }
 
     AtomNode* add(AtomNode* parent, int code) {
-        AtomNode* atom = addAtom(scene, parent, code, &device, false);
+        AtomNode* atom = addAtom(scene, parent, code, false);
         EXPECT_NE(atom, nullptr);
         return atom;
     }

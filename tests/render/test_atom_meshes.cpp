@@ -46,7 +46,7 @@ TEST_F(AtomMeshesTest, TheFrameDrawsEverySphereAtItsAtomsSize) {
     EXPECT_NEAR(radii.back(), static_cast<float>(hydrogen->state.size), 1e-4f);
     EXPECT_NEAR(radii.front(), static_cast<float>(middle->state.size), 1e-4f);
 
-    changeElementOf(scene, hydrogen, 16, &device);  // chlorine, larger than carbon
+    changeElementOf(scene, hydrogen, 16);  // chlorine, larger than carbon
     ASSERT_GT(hydrogen->state.size, middle->state.size);
     EXPECT_NEAR(sphereRadii().front(), static_cast<float>(hydrogen->state.size), 1e-4f)
         << "the next frame draws the sphere at the new size";
@@ -57,11 +57,11 @@ TEST_F(AtomMeshesTest, AnUndoneMoleculeIsDrawnWholeAndKeepsNothingOfTheOneThatWe
     const std::vector<float> before = sphereRadii();
     EditHistory history;
     history.beginEdit(*scene);
-    changeElementOf(scene, hydrogen, 16, &device);
+    changeElementOf(scene, hydrogen, 16);
     history.endEdit(*scene);
     sphereRadii();
     const std::size_t kept = resources->atoms.size();
-    ASSERT_TRUE(history.undo(*scene, &device));
+    ASSERT_TRUE(history.undo(*scene));
     EXPECT_EQ(sphereRadii(), before) << "every atom that came back has its sphere, at its size";
     EXPECT_EQ(static_cast<int>(resources->atoms.size()), atomCount()) << "the atoms that went took their meshes";
     EXPECT_EQ(resources->atoms.size(), kept);

@@ -249,7 +249,7 @@ TEST_F(CloudsTest, CopiesMadeWhenFirstDrawnMatchCopiesMadeAtOnce) {
         AtomNode* c1 = add(nullptr, element::C);
         AtomNode* c2 = add(c1, element::C);
         AtomNode* o = add(c2, element::O);
-        setLinkOrder(scene, o, 2, &device);
+        setLinkOrder(scene, o, 2);
         add(c1, element::H);
         add(c1, element::H);
         if (atOnce) makeOwedCopies();
@@ -461,7 +461,7 @@ TEST_F(CloudDrawTest, LobesByLinkOrderStyleAndEffectKind) {
 TEST_F(CloudDrawTest, EtheneFramesInTheCloudStyles) {
     AtomNode* c1 = add(nullptr, element::C);
     AtomNode* c2 = add(c1, element::C);
-    setLinkOrder(scene, c2, 2, &device);
+    setLinkOrder(scene, c2, 2);
     add(c1, element::H);
     add(c1, element::H);
     add(c2, element::H);
@@ -542,7 +542,7 @@ TEST_F(CloudsTest, EffectAlphasFollowThePolarity) {
     // Formaldehyde: polarity values H 1.1, C 1.275, O 1.72.
     AtomNode* c = add(nullptr, element::C);
     AtomNode* o = add(c, element::O);
-    setLinkOrder(scene, o, 2, &device);
+    setLinkOrder(scene, o, 2);
     AtomNode* h = add(c, element::H);
     add(c, element::H);
     SetViewStyle(scene, 0x11);

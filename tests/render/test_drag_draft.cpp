@@ -31,7 +31,7 @@ protected:
     void build() {
         AtomNode* c1 = add(nullptr, element::C);
         AtomNode* c2 = add(c1, element::C);
-        setLinkOrder(scene, c2, 2, &device);
+        setLinkOrder(scene, c2, 2);
         hydrogen = add(c2, element::H);
         frame();  // the first frame fits the camera
     }
@@ -121,7 +121,7 @@ TEST_F(DragDraftTest, ADraftSphereFollowsTheAtomsSize) {
         return radius;
     };
     const float before = hydrogenRadius();
-    changeElementOf(scene, hydrogen, 16, &device);  // chlorine, larger than carbon
+    changeElementOf(scene, hydrogen, 16);  // chlorine, larger than carbon
     ASSERT_GT(hydrogen->state.size, before);
     EXPECT_NEAR(hydrogenRadius(), static_cast<float>(hydrogen->state.size), 1e-4f);
 }

@@ -134,7 +134,7 @@ TEST_F(ArrowsTest, HeadsSitBehindTheTipOnScreen) {
 }
 
 TEST_F(ArrowsTest, RingClosureDrawsBetweenTheRingStartAndTheLastAtom) {
-    AtomNode* start = buildRing(scene, nullptr, 6, &device);
+    AtomNode* start = buildRing(scene, nullptr, 6);
     ASSERT_NE(start, nullptr);
     AtomNode* closure = ringClosure(start);
     ASSERT_NE(closure, nullptr);
@@ -153,7 +153,7 @@ TEST_F(CloudDrawTest, EffectPointsAndArrowsInAFrame) {
     // Formaldehyde: the double link's electrons shift to the oxygen (kind 6).
     AtomNode* c = add(nullptr, element::C);
     AtomNode* o = add(c, element::O);
-    setLinkOrder(scene, o, 2, &device);
+    setLinkOrder(scene, o, 2);
     add(c, element::H);
     add(c, element::H);
     for (int style : {9, 0x21}) {

@@ -112,7 +112,7 @@ TEST_F(LabelsTest, LengthLabelsInNanometres) {
         AtomNode* c1 = add(nullptr, element::C);
         AtomNode* c2 = add(c1, element::C);
         add(c1, element::H);
-        if (c.order > 1) setLinkOrder(scene, c2, c.order, &device);
+        if (c.order > 1) setLinkOrder(scene, c2, c.order);
         ASSERT_EQ(c2->record.linkOrder, c.order);
         scene->labelFlags |= 8;
         frame();
@@ -135,7 +135,7 @@ TEST_F(LabelsTest, LengthLabelsInNanometres) {
 }
 
 TEST_F(LabelsTest, RingLinksAreShortened) {
-    ASSERT_NE(buildRing(scene, nullptr, 6, &device), nullptr);
+    ASSERT_NE(buildRing(scene, nullptr, 6), nullptr);
     scene->labelFlags |= 8;
     frame();
     const std::vector<TextDraw> lengths = coloured();
@@ -146,7 +146,7 @@ TEST_F(LabelsTest, RingLinksAreShortened) {
 TEST_F(LabelsTest, AtomsOwnLengthSettingFramesTheLabel) {
     AtomNode* c1 = add(nullptr, element::C);
     AtomNode* c2 = add(c1, element::C);
-    setLinkOrder(scene, c2, 2, &device);
+    setLinkOrder(scene, c2, 2);
     c1->lengthLabel = 1;  // the root: no link, no label
     c2->lengthLabel = 1;
     frame();

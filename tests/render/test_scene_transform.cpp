@@ -114,7 +114,7 @@ TEST_F(SceneTransformTest, RotationDragComesFromTheHostObject) {
     plugin->attach_object(&host);
     MoleculeScene* s = plugin->scene;
     ASSERT_NE(s, nullptr);
-    addAtom(s, nullptr, element::C, &device, false);
+    addAtom(s, nullptr, element::C, false);
 
     host.pointerDown(100, 100);
     host.pointerMove(130, 100);  // 0.3 rad about the screen vertical (z)

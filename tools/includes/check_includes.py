@@ -14,7 +14,8 @@ OpenGL device implements. The page's module (host/web) uses the engine, the Open
 shared pieces, the runner's script reading and host/ui. The layers below the drawing
 (maths, model, geometry, edit) hold no device: no include of theirs may reach, directly or
 through other headers, the device stand-in's interfaces or the host's renderer and objects
-library.
+library; and no file of theirs, of picking or of io names the device's interface, so no
+signature there can take a device again.
 """
 import pathlib
 import re
@@ -44,6 +45,10 @@ DEVICE = {"d3d8/d3d8.h", "d3d8/d3dx8.h", "vireo/Renderer.h", "vireo/ObjectsLibra
 # Folder -> the device headers it may still include, which are then not followed further:
 # geometry reads the host's camera for the fit and the screen places.
 NO_DEVICE = {"maths": set(), "model": set(), "geometry": {"vireo/Vireo.h"}, "edit": set()}
+
+# The folders whose files may not name the device at all (a parameter, a forward declaration).
+NO_DEVICE_NAME = {"maths", "model", "geometry", "picking", "edit", "io"}
+DEVICE_NAME = re.compile(r"\bIDirect3DDevice8\b")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".c"}
@@ -142,6 +147,8 @@ def check(root):
         if folder is None:
             continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if folder in NO_DEVICE_NAME and DEVICE_NAME.search(line):
+                broken.append(f"{path.relative_to(root)}:{number}: {folder} names the device (IDirect3DDevice8)")
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -169,7 +176,7 @@ def main():
     for line in broken:
         print(line)
     if broken:
-        print(f"{len(broken)} include(s) point against the allowed direction or reach the device", file=sys.stderr)
+        print(f"{len(broken)} line(s) point against the allowed direction, reach or name the device", file=sys.stderr)
         return 1
     return 0
 
