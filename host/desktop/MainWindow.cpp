@@ -75,6 +75,9 @@ QString sentence(const QString& doing, const QString& path, const QString& reaso
     return QString::fromStdString(ui::fileSentence(doing.toStdString(), path.toStdString(), reason.toStdString()));
 }
 
+// On at first.
+bool rememberedAutoHydrogens() { return QSettings().value(QStringLiteral("autoHydrogens"), true).toBool(); }
+
 const QString kFirstHint =
     QObject::tr("Click into the view to place the first atom; pick other elements on the left.");
 
@@ -125,7 +128,7 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     view_->command("autofit", "0");
     view_->command("lengthunit", "a");
     view_->command("chargelabels", "formal");
-    action("autoHydrogens")->setChecked(QSettings().value(QStringLiteral("autoHydrogens"), true).toBool());
+    action("autoHydrogens")->setChecked(rememberedAutoHydrogens());
     view_->command("autohydrogens", action("autoHydrogens")->isChecked() ? "1" : "0");
     setClickMode(1);
     refreshTitle();
@@ -225,7 +228,9 @@ void MainWindow::buildActions() {
          tr("Every edit gives the atoms it touches exactly the hydrogens their valence wants"), key(tr("Ctrl+Shift+H")),
          glyphIcon("H±"), nullptr, true, false,
          [this](bool on) {
-             QSettings().setValue(QStringLiteral("autoHydrogens"), on);
+             // Written only when it changes: the window checks the remembered value at start,
+             // and a write there would put the settings file on the disk before the window maps.
+             if (on != rememberedAutoHydrogens()) QSettings().setValue(QStringLiteral("autoHydrogens"), on);
              view_->command("autohydrogens", on ? "1" : "0");
          }},
         {"actionAddHydrogens", tr("Add &hydrogens"), tr("Fill every atom's free valences with hydrogens"), {}, {}, nullptr,

@@ -287,7 +287,9 @@ void MoleculeView::mouseReleaseEvent(QMouseEvent* event) {
     session_->pointerUp();
     if (linkingRings_) session_->command("linkrings", "0");
     linkingRings_ = false;
-    stale_ = true;
+    // The release keeps the turn the last drag frame drew, and that frame placed what the
+    // resting frame shows: one frame settles it. A click edits: it takes the second frame.
+    if (click) stale_ = true;
     rest_.stop();
     setDraft(false);
     update();

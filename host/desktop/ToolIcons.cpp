@@ -1,9 +1,11 @@
 #include "desktop/ToolIcons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QtMath>
+#include <functional>
 
 namespace orvex::desktop {
 namespace {
@@ -29,9 +31,44 @@ QIcon finish(QPainter& p, const QPixmap& pixmap) {
     return QIcon(pixmap);
 }
 
-}  // namespace
+// Painted when first shown, not when made: a window with many tool buttons maps sooner. The
+// picture is the painted icon's own, asked through it.
+class LazyIconEngine : public QIconEngine {
+public:
+    explicit LazyIconEngine(std::function<QIcon()> paint) : paint_(std::move(paint)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
-QIcon glyphIcon(const QString& text) {
+private:
+    const QIcon& icon() {
+        if (paint_) {
+            icon_ = paint_();
+            paint_ = nullptr;
+        }
+        return icon_;
+    }
+    std::function<QIcon()> paint_;
+    QIcon icon_;
+};
+
+QIcon lazy(std::function<QIcon()> paint) { return QIcon(new LazyIconEngine(std::move(paint))); }
+
+QIcon paintGlyphIcon(const QString& text) {
     QPainter p;
     QPixmap pixmap;
     canvas(p, pixmap);
@@ -44,7 +81,7 @@ QIcon glyphIcon(const QString& text) {
     return finish(p, pixmap);
 }
 
-QIcon ringIcon(int sides) {
+QIcon paintRingIcon(int sides) {
     QPainter p;
     QPixmap pixmap;
     canvas(p, pixmap);
@@ -64,7 +101,7 @@ QIcon ringIcon(int sides) {
     return finish(p, pixmap);
 }
 
-QIcon linkIcon(int order) {
+QIcon paintLinkIcon(int order) {
     QPainter p;
     QPixmap pixmap;
     canvas(p, pixmap);
@@ -84,7 +121,7 @@ QIcon linkIcon(int order) {
     return finish(p, pixmap);
 }
 
-QIcon styleIcon(int style) {
+QIcon paintStyleIcon(int style) {
     QPainter p;
     QPixmap pixmap;
     canvas(p, pixmap);
@@ -137,7 +174,7 @@ QIcon styleIcon(int style) {
     return finish(p, pixmap);
 }
 
-QIcon historyIcon(bool forward) {
+QIcon paintHistoryIcon(bool forward) {
     QPainter p;
     QPixmap pixmap;
     canvas(p, pixmap);
@@ -157,6 +194,24 @@ QIcon historyIcon(bool forward) {
     p.setBrush(kInk);
     p.drawPolygon(QPolygonF({QPointF(10, 24), QPointF(24, 14), QPointF(24, 34)}));
     return finish(p, pixmap);
+}
+
+}  // namespace
+
+QIcon glyphIcon(const QString& text) {
+    return lazy([text] { return paintGlyphIcon(text); });
+}
+QIcon ringIcon(int sides) {
+    return lazy([sides] { return paintRingIcon(sides); });
+}
+QIcon linkIcon(int order) {
+    return lazy([order] { return paintLinkIcon(order); });
+}
+QIcon styleIcon(int style) {
+    return lazy([style] { return paintStyleIcon(style); });
+}
+QIcon historyIcon(bool forward) {
+    return lazy([forward] { return paintHistoryIcon(forward); });
 }
 
 QIcon appIcon() {

@@ -410,6 +410,58 @@ private slots:
         QCOMPARE(view()->zoom(), 1.0f);
     }
 
+    // The frame after a drag's release is the settled picture: drawing the view again once
+    // everything has been placed changes no pixel. Most drags end with their last move drawn,
+    // as when the pointer is let go after the frames caught up with it; two are let go at once.
+    void dragReleaseRestsOnTheSettledPicture() {
+        QVERIFY(window_->fromSmiles(QStringLiteral("CC(=O)Nc1ccc(O)cc1")));
+        window_->action("actionFit")->trigger();
+        view()->command("drawnames");
+        view()->command("drawlength");
+        struct Case {
+            const char* mode;
+            const char* autofit;
+            bool fromAtom;  // the press lands on an atom (a link turn in bondrtn)
+            bool lastMoveDrawn;
+        };
+        const Case cases[] = {{"rtnmode", "0", false, true}, {"rtnmode", "1", false, true},
+                              {"rtnmode", "1", true, true},  {"trnmode", "0", false, true},
+                              {"sclmode", "1", false, true}, {"bondrtn", "0", true, true},
+                              {"rtnmode", "1", false, false}, {"bondrtn", "1", true, false}};
+        for (const Case& c : cases) {
+            const QString label = QStringLiteral("%1 autofit %2 from %3%4")
+                                      .arg(c.mode, c.autofit, c.fromAtom ? "an atom" : "nothing",
+                                           c.lastMoveDrawn ? "" : ", last move not drawn");
+            view()->command(c.mode);
+            view()->command("autofit", c.autofit);
+            const std::optional<QPoint> atom = view()->atomPosition(3);
+            QVERIFY2(atom.has_value(), qPrintable(label));
+            const QPoint start = c.fromAtom ? *atom : QPoint(20, 20);
+            QTest::mouseMove(view(), start);
+            const QImage still = view()->picture();
+            QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, start);
+            QPoint at = start;
+            QImage draft;
+            for (int i = 1; i <= 6; ++i) {
+                at = start + QPoint(9 * i, 4 * i);
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), view()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view(), &move);
+                if (i == 6 && !c.lastMoveDrawn) break;
+                const std::uint64_t drawn = view()->framesDrawn();
+                QTRY_VERIFY(view()->framesDrawn() > drawn);
+                if (i == 5) draft = view()->picture();
+            }
+            QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, at);
+            const QImage rest = view()->picture();
+            view()->command("gethistory");  // a command: the next picture is drawn twice
+            const QImage settled = view()->picture();
+            QVERIFY2(rest == settled, qPrintable(label + ": " + QString::number(differingPixels(rest, settled))));
+            QVERIFY2(differingPixels(draft, rest) > 0, qPrintable(label + ": the rest frame is a draft"));
+            QVERIFY2(differingPixels(still, rest) > 200, qPrintable(label + ": the drag changed nothing"));
+        }
+    }
+
     void newAndQuitAskBeforeThrowingChangesAway() {
         clickEmpty();
         QTRY_COMPARE(window_->atomCount(), 1);
@@ -484,6 +536,55 @@ private slots:
         QTest::qWait(100);
         QDir().mkpath(QStringLiteral(ORVEX_PICTURES));
         QVERIFY(window_->grab().toImage().save(QStringLiteral(ORVEX_PICTURES "/window-salt.png")));
+    }
+
+    // A window that starts reads the hydrogens setting and writes nothing; a change is kept.
+    void startingReadsTheSettingsWithoutWritingThem() {
+        answers_->unsaved.assign(4, DialogAnswerer::Unsaved::Discard);
+        for (const bool remembered : {false, true}) {
+            window_.reset();
+            QSettings().setValue(QStringLiteral("autoHydrogens"), remembered);
+            QSettings().sync();
+            const QString file = QSettings().fileName();
+            const QByteArray before = readAll(file);
+            window_ = std::make_unique<MainWindow>(answers_.get());
+            QCOMPARE(window_->action("autoHydrogens")->isChecked(), remembered);
+            QCOMPARE(readAll(file), before);
+            window_->action("autoHydrogens")->trigger();
+            QCOMPARE(QSettings().value(QStringLiteral("autoHydrogens")).toBool(), !remembered);
+        }
+        window_.reset();
+        QSettings().remove(QStringLiteral("autoHydrogens"));
+        window_ = std::make_unique<MainWindow>(answers_.get());
+        QVERIFY(window_->action("autoHydrogens")->isChecked());  // on at first
+        QVERIFY(!QSettings().contains(QStringLiteral("autoHydrogens")));
+    }
+
+    // Every tool button shows its icon: its picture changes when the icon is taken away, and
+    // no two buttons look alike.
+    void toolButtonsShowTheirIcons() {
+        QVERIFY(window_->grab().save(QStringLiteral(ORVEX_PICTURES "/window-at-start.png")));
+        QList<QImage> seen;
+        for (QToolBar* bar : window_->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+                if (a->isSeparator() || button == nullptr) continue;
+                const QImage shown = button->grab().toImage();
+                const QIcon icon = a->icon();
+                a->setIcon(QIcon());
+                button->setText(QString());
+                const QImage bare = button->grab().toImage();
+                a->setIcon(icon);
+                QVERIFY2(differingPixels(shown, bare) > 20, qPrintable(a->objectName() + " shows no icon"));
+                for (const QImage& other : seen)
+                    QVERIFY2(differingPixels(shown, other) > 0, qPrintable(a->objectName() + " looks like another button"));
+                seen << shown;
+            }
+        }
+        QAction* undo = window_->action("actionUndo");
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(undo->icon().pixmap(QSize(24, 24), QIcon::Normal).toImage() !=
+                undo->icon().pixmap(QSize(24, 24), QIcon::Disabled).toImage());
     }
 
     // A delete-mode click by mistake, put right through Edit > Undo; undoing back to the
