@@ -69,6 +69,8 @@ async function clickAtom(page, index) {
 }
 
 const historyOf = (events) => events.filter((l) => l.startsWith("onHistory ")).at(-1);
+// A molfile without its second line, which carries the minute it was written.
+const withoutStamp = (molfile) => molfile.split("\n").filter((_, i) => i !== 1).join("\n");
 
 test("ethanol built by clicks, undone and redone, checked by RDKit; nothing leaves the machine", async () => {
   const { context, page, requests, errors } = await openPage(browser, url);
@@ -97,7 +99,7 @@ test("ethanol built by clicks, undone and redone, checked by RDKit; nothing leav
   assert.equal(rdkit(await page.evaluate(() => window.orvex.molfile())).atoms, 7);
   await page.click('button[data-key="redo"]');
   await page.keyboard.press("Control+y");
-  assert.equal(await page.evaluate(() => window.orvex.molfile()), built);
+  assert.equal(withoutStamp(await page.evaluate(() => window.orvex.molfile())), withoutStamp(built));
   assert.equal(await page.locator("#atoms").textContent(), "9 atoms");
 
   const ovx = await page.evaluate(() => Array.from(window.orvex.saveFile()));
