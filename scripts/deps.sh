@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when some are missing.
+# Installs the Debian packages the build and the tests need, when some are missing; with
+# package names as arguments, those instead (a package counts as there when its command is).
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
+default=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   # pictures: OpenGL through EGL on Mesa (software rendering where there is no GPU), PNG
   # files, and the fonts of the labels
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
@@ -15,9 +16,11 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev xvfb xdotool imagemagick
   # the include-direction check
   python3)
+packages=("$@")
+[ $# -gt 0 ] || packages=("${default[@]}")
 missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  dpkg -s "$p" >/dev/null 2>&1 || { [ $# -gt 0 ] && command -v "$p" >/dev/null 2>&1; } || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

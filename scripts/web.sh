@@ -7,18 +7,7 @@
 # ORVEX_JOBS limits the parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(emscripten chromium python3 nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || command -v "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
-fi
+bash scripts/deps.sh emscripten chromium python3 nodejs npm
 # Debian's emscripten finds its JavaScript helpers (acorn) where Debian's node looks; a node
 # from elsewhere needs to be told.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -7,8 +7,8 @@ The plug-in's folders are layers, each its own library: which layers a folder ma
 is read from its CMakeLists.txt (`orvex_layer(NAME PUBLIC ... PRIVATE ...)`: the layers it
 links, and those they link publicly), the build's own graph, and that graph must have no
 circle. The build already refuses an include that points up; this check says which line
-does it, and covers the host's folders, which the build does not separate. The platform stand-ins use nothing of ours, and the host never sees the
-plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
+does it, and covers the host's folders, which the build does not separate. The platform
+stand-ins use nothing of ours, and the host never sees the plug-in's folders. Within the host, the OpenGL device and the runner may use the engine,
 never the other way round: the engine draws through its own backend interface, which the
 OpenGL device implements. The page's module (host/web) uses the engine, the OpenGL device's
 shared pieces, the runner's script reading and host/ui. The layers below the drawing
@@ -27,8 +27,8 @@ PLUGIN = ("maths", "model", "geometry", "picking", "edit", "render", "io", "plug
 LAYER = re.compile(r"orvex_layer\((\w+)([^)]*)\)")
 
 # Folder -> the folders its files may include besides its own and the platform stand-ins;
-# the plug-in's folders are filled in from the build (see layers()).
-ALLOWED = {
+# the plug-in's folders come from the build (see layers()).
+HOST = {
     "platform": set(),
     "host/engine": set(),
     "host/gl": {"host/engine"},
@@ -59,7 +59,7 @@ def owner(path, root):
     parts = path.relative_to(root).parts
     if parts[0] == "host" and len(parts) > 2:
         return "host/" + parts[1]
-    return parts[0] if parts[0] in ALLOWED or parts[0] in PLUGIN else None
+    return parts[0] if parts[0] == "platform" or parts[0] in PLUGIN else None
 
 
 def target(include, folder):
@@ -71,7 +71,7 @@ def target(include, folder):
         return "host/" + first
     if "/" not in include:
         return folder
-    return first if first in ALLOWED or first in PLUGIN else None
+    return first if first == "platform" or first in PLUGIN else None
 
 
 def layers(root):
@@ -136,7 +136,7 @@ def device_reached(root, include, allowed, seen):
 
 
 def check(root):
-    ALLOWED.update(layers(root))
+    allowed = {**HOST, **layers(root)}
     broken = []
     for path in sorted(root.rglob("*")):
         if path.suffix not in SOURCES or not path.is_file():
@@ -158,7 +158,7 @@ def check(root):
                     through = f" through {' -> '.join(chain[:-1])}" if len(chain) > 1 else ""
                     broken.append(f"{path.relative_to(root)}:{number}: {folder} reaches the device ({chain[-1]}{through})")
             to = target(match.group(1), folder)
-            if to is None or to in (folder, "platform") or to in ALLOWED.get(folder, ()):
+            if to is None or to in (folder, "platform") or to in allowed.get(folder, ()):
                 continue
             broken.append(f"{path.relative_to(root)}:{number}: {folder} -> {to} ({match.group(1)})")
     return broken
