@@ -61,7 +61,8 @@ float boundNarrow(const One& a, const SpreadBound::Columns& b, float* out, int c
 
 #if defined(__x86_64__)
 const bool hasWide = __builtin_cpu_supports("avx2");
-bool wide = hasWide;
+const bool hasWidest = hasWide && __builtin_cpu_supports("avx512f");
+int vectorBits = hasWidest ? 512 : hasWide ? 256 : 0;
 
 __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound::Columns& b, float* out, int count) {
     const __m256 px = _mm256_set1_ps(a.x), py = _mm256_set1_ps(a.y), pz = _mm256_set1_ps(a.z);
@@ -100,10 +101,51 @@ __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound:
 }
 #endif
 
+// boundWide on 512-bit vectors.
+__attribute__((target("avx512f"))) float boundWidest(const One& a, const SpreadBound::Columns& b, float* out,
+                                                     int count) {
+    const __m512 px = _mm512_set1_ps(a.x), py = _mm512_set1_ps(a.y), pz = _mm512_set1_ps(a.z);
+    const __m512 na = _mm512_set1_ps(a.count), leanA = _mm512_set1_ps(a.lean), spreadA = _mm512_set1_ps(a.spread);
+    const __m512 reachA = _mm512_set1_ps(a.reach), rowsA = _mm512_set1_ps(a.rows);
+    const __m512 wider = _mm512_set1_ps(Wider), narrower = _mm512_set1_ps(Narrower * Narrower);
+    const __m512 near = _mm512_set1_ps(NearGap), two = _mm512_set1_ps(2.0f);
+    __m512 sum = _mm512_setzero_ps();
+    for (int h = 0; h < count; h += 16) {
+        const __m512 dx = _mm512_sub_ps(px, _mm512_loadu_ps(&b.x[h]));
+        const __m512 dy = _mm512_sub_ps(py, _mm512_loadu_ps(&b.y[h]));
+        const __m512 dz = _mm512_sub_ps(pz, _mm512_loadu_ps(&b.z[h]));
+        const __m512 squares =
+            _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+        // The masked root names every lane's source, which keeps the compiler from warning.
+        const __m512 apart = _mm512_mul_ps(_mm512_maskz_sqrt_ps(0xffff, squares), wider);
+        const __m512 reaches = _mm512_mul_ps(_mm512_add_ps(reachA, _mm512_loadu_ps(&b.reach[h])), wider);
+        const __m512 gap = _mm512_sub_ps(_mm512_mul_ps(apart, narrower), reaches);
+        const __m512 nb = _mm512_loadu_ps(&b.count[h]);
+        const __m512 pairs = _mm512_mul_ps(na, nb);
+        const __m512 first = _mm512_add_ps(
+            _mm512_mul_ps(pairs, apart),
+            _mm512_add_ps(_mm512_mul_ps(nb, leanA), _mm512_mul_ps(na, _mm512_loadu_ps(&b.lean[h]))));
+        const __m512 second = _mm512_div_ps(
+            _mm512_add_ps(_mm512_mul_ps(na, _mm512_loadu_ps(&b.spread[h])), _mm512_mul_ps(nb, spreadA)),
+            _mm512_mul_ps(two, gap));
+        const __m512 close = _mm512_mul_ps(pairs, _mm512_add_ps(apart, reaches));
+        const __mmask16 far = _mm512_cmp_ps_mask(gap, near, _CMP_GT_OQ);
+        const __m512 bound = _mm512_mask_blend_ps(far, close, _mm512_add_ps(first, second));
+        _mm512_storeu_ps(out + h, bound);
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_add_ps(rowsA, _mm512_loadu_ps(&b.rows[h])), bound));
+    }
+    alignas(64) float parts[16];
+    _mm512_store_ps(parts, sum);
+    float all = 0.0f;
+    for (const float part : parts) all += part;
+    return all;
+}
+
 float bounds(const One& a, const SpreadBound::Columns& b, float* out) {
     const int count = static_cast<int>(b.x.size());
 #if defined(__x86_64__)
-    if (wide) return boundWide(a, b, out, count);
+    if (vectorBits == 512) return boundWidest(a, b, out, count);
+    if (vectorBits == 256) return boundWide(a, b, out, count);
 #endif
     return boundNarrow(a, b, out, count);
 }
@@ -124,18 +166,18 @@ constexpr double LoopMargin = 1.0 + 0x1p-14;
 
 }  // namespace
 
-bool SpreadBound::useWideVectors(bool allowed) {
+int SpreadBound::useVectorBits(int bits) {
 #if defined(__x86_64__)
-    wide = allowed && hasWide;
-    return wide;
+    vectorBits = bits >= 512 && hasWidest ? 512 : bits >= 256 && hasWide ? 256 : 0;
+    return vectorBits;
 #else
-    (void)allowed;
-    return false;
+    (void)bits;
+    return 0;
 #endif
 }
 
 void SpreadBound::Columns::resize(std::size_t groups) {
-    const std::size_t padded = (groups + 7) / 8 * 8;
+    const std::size_t padded = (groups + 15) / 16 * 16;
     for (std::vector<float>* column : {&x, &y, &z, &reach, &spread, &lean, &count, &rows}) column->assign(padded, 0.0f);
     std::fill(x.begin() + groups, x.end(), 1e18f);
 }

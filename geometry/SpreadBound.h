@@ -44,12 +44,13 @@ public:
     // rounded as the spread score rounds it, can be no larger than this.
     static double ceiling(double real, double terms);
 
-    // The 256-bit loop serves where the processor has it; false keeps to the plain one (the
-    // tests take both). Returns whether the wide one is in use.
-    static bool useWideVectors(bool allowed);
+    // The loop on vectors of at most bits (512, 256, or 0 for the plain one) that the
+    // processor has serves; the widest by default (the tests take each). Returns the width in
+    // use.
+    static int useVectorBits(int bits);
 
-    // Groups as the bound's loop reads them, a column each, padded to whole vectors with
-    // empty groups far off.
+    // Groups as the bound's loop reads them, a column each, padded to whole vectors (of 16)
+    // with empty groups far off.
     struct Columns {
         std::vector<float> x, y, z, reach, spread, lean, count, rows;
         void resize(std::size_t groups);

@@ -94,7 +94,8 @@ double countNarrow(const Bracket& k, float px, float py, float pz, const float* 
 
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-bool wideVectors = hasWideVectors;
+const bool hasWidestVectors = hasWideVectors && __builtin_cpu_supports("avx512f");
+int vectorBits = hasWidestVectors ? 512 : hasWideVectors ? 256 : 0;
 
 struct Wide {
     __m256 x, y, z, low, high, below, above;
@@ -220,6 +221,97 @@ __attribute__((target("avx2,fma"))) double countWide(const Bracket& k, float px,
     if constexpr (Mode == Doubt::Listed) *listedOut = listed;
     return all < 0 ? -1.0 : double(all);
 }
+
+// Sixteen columns from c, as estimate8 takes eight: only the columns before count are loaded,
+// the others give zero units.
+__attribute__((target("avx512f"), always_inline)) inline void estimate16(const __m512& px, const __m512& py,
+                                                                         const __m512& pz, const __m512& low,
+                                                                         const __m512& high, const __m512& apart,
+                                                                         const float* x, const float* y,
+                                                                         const float* z, __mmask16 mask,
+                                                                         __m512i& below, __m512i& above) {
+    const __m512 dx = _mm512_sub_ps(px, _mm512_maskz_loadu_ps(mask, x));
+    const __m512 dy = _mm512_sub_ps(py, _mm512_maskz_loadu_ps(mask, y));
+    const __m512 dz = _mm512_sub_ps(pz, _mm512_maskz_loadu_ps(mask, z));
+    const __m512 squares = _mm512_fmadd_ps(dz, dz, _mm512_fmadd_ps(dy, dy, _mm512_mul_ps(dx, dx)));
+    // The masked forms name every lane's source, which keeps the compiler from warning of
+    // undefined ones.
+    const __m512 d = _mm512_maskz_sqrt_ps(0xffff, squares);
+    below = _mm512_maskz_cvtps_epi32(mask, _mm512_fmsub_ps(d, low, apart));
+    above = _mm512_maskz_cvtps_epi32(mask, _mm512_fmadd_ps(d, high, apart));
+}
+
+__attribute__((target("avx512f"), always_inline)) inline std::int32_t laneSum16(__m512i v) {
+    return laneSum(_mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xff, v, 0), _mm512_maskz_extracti64x4_epi64(0xff, v, 1)));
+}
+
+inline __mmask16 firstColumns(int count) { return count >= 16 ? __mmask16(0xffff) : __mmask16((1u << count) - 1); }
+
+// countWide on 512-bit vectors: the same bracket, so the very same counts.
+template <Doubt Mode>
+__attribute__((target("avx512f"))) double countWidest(const Bracket& k, float px, float py, float pz, const float* x,
+                                                      const float* y, const float* z, int count, double* units,
+                                                      int* doubtful, int* listedOut) {
+    const __m512 wx = _mm512_set1_ps(px), wy = _mm512_set1_ps(py), wz = _mm512_set1_ps(pz);
+    const __m512 low = _mm512_set1_ps(k.low), high = _mm512_set1_ps(k.high), apart = _mm512_set1_ps(k.apart);
+    const __m512i tooLarge = _mm512_set1_epi32(~(std::int32_t(MaxTermUnits) - 1));
+    int listed = 0;
+    std::int64_t all = 0;
+    for (int b = 0; b * BlockColumns < count; ++b) {
+        const int from = b * BlockColumns, to = std::min(count, from + BlockColumns);
+        __m512i sumBelow = _mm512_setzero_si512(), sumAbove = _mm512_setzero_si512();
+        __m512i bits = _mm512_setzero_si512();
+        for (int c = from; c < to; c += 16) {
+            __m512i below, above;
+            estimate16(wx, wy, wz, low, high, apart, x + c, y + c, z + c, firstColumns(to - c), below, above);
+            sumBelow = _mm512_add_epi32(sumBelow, below);
+            sumAbove = _mm512_add_epi32(sumAbove, above);
+            bits = _mm512_or_si512(bits, above);
+        }
+        if (_mm512_test_epi32_mask(bits, tooLarge) != 0) {
+            units[b] = -1.0;
+            all = INT64_MIN / 2;
+            continue;
+        }
+        if (_mm512_cmpneq_epi32_mask(sumBelow, sumAbove) == 0) {
+            const std::int32_t block = laneSum16(sumBelow);
+            units[b] = block;
+            all += block;
+            continue;
+        }
+        // Some term's two roundings differ: again, the doubtful ones exactly.
+        sumBelow = _mm512_setzero_si512();
+        double sum = 0.0;
+        bool tied = false;
+        for (int c = from; c < to && !tied; c += 16) {
+            __m512i below, above;
+            estimate16(wx, wy, wz, low, high, apart, x + c, y + c, z + c, firstColumns(to - c), below, above);
+            sumBelow = _mm512_add_epi32(sumBelow, below);
+            unsigned doubt = _mm512_cmpneq_epi32_mask(below, above);
+            if (doubt == 0) continue;
+            alignas(64) std::int32_t lo[16];
+            _mm512_store_si512(lo, below);
+            for (; doubt != 0; doubt &= doubt - 1) {
+                const int j = __builtin_ctz(doubt);
+                if constexpr (Mode == Doubt::Listed) {
+                    doubtful[listed++] = c + j;
+                    sum -= lo[j];
+                    continue;
+                }
+                const double term = exactUnits(k.scale, px, py, pz, x[c + j], y[c + j], z[c + j]);
+                if (term < 0.0) {
+                    tied = true;
+                    break;
+                }
+                sum += term - lo[j];
+            }
+        }
+        units[b] = tied ? -1.0 : sum + laneSum16(sumBelow);
+        all = tied ? INT64_MIN / 2 : all + std::int64_t(units[b]);
+    }
+    if constexpr (Mode == Doubt::Listed) *listedOut = listed;
+    return all < 0 ? -1.0 : double(all);
+}
 #endif
 
 // The exact distances of a block, computed together so that they vectorise.
@@ -252,7 +344,7 @@ void addOneByOne(float& sum, float px, float py, float pz, const float* x, const
 void exactDistances(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
                     int count) {
 #if defined(__x86_64__)
-    if (wideVectors) {
+    if (vectorBits >= 256) {
         exactWide(px, py, pz, x, y, z, out, count);
         return;
     }
@@ -260,13 +352,13 @@ void exactDistances(float px, float py, float pz, const float* x, const float* y
     exactNarrow(px, py, pz, x, y, z, out, count);
 }
 
-bool useWideVectors(bool allowed) {
+int useVectorBits(int bits) {
 #if defined(__x86_64__)
-    wideVectors = allowed && hasWideVectors;
-    return wideVectors;
+    vectorBits = bits >= 512 && hasWidestVectors ? 512 : bits >= 256 && hasWideVectors ? 256 : 0;
+    return vectorBits;
 #else
-    (void)allowed;
-    return false;
+    (void)bits;
+    return 0;
 #endif
 }
 
@@ -283,7 +375,8 @@ template <Doubt Mode>
 double countWith(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z,
                  int count, double* units, int* doubtful, int* listed) {
 #if defined(__x86_64__)
-    if (wideVectors) return countWide<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
+    if (vectorBits == 512) return countWidest<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
+    if (vectorBits == 256) return countWide<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
 #endif
     return countNarrow<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
 }

@@ -64,8 +64,8 @@ void addDistances(float& sum, float px, float py, float pz, const float* x, cons
 void exactDistances(float px, float py, float pz, const float* x, const float* y, const float* z, float* out,
                     int count);
 
-// The 256-bit kernels serve where the processor has them; false keeps to the plain ones (the
-// tests take both). Returns whether the wide ones are in use.
-bool useWideVectors(bool allowed);
+// The kernels on vectors of at most bits (512, 256, or 0 for the plain ones) that the
+// processor has serve; the widest by default (the tests take each). Returns the width in use.
+int useVectorBits(int bits);
 
 }  // namespace unitsum

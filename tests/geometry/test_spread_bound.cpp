@@ -1,5 +1,5 @@
 // The ceiling on a scan step's score must lie at or above the float sum the score takes, for
-// any molecule, any turn and any run of terms, on the wide and on the plain loop.
+// any molecule, any turn and any run of terms, on every loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,10 +84,12 @@ std::vector<CalVector> turned(const Tree& tree, int first, double angle, double&
     return out;
 }
 
-class SpreadBoundTest : public ::testing::TestWithParam<bool> {
+class SpreadBoundTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { SpreadBound::useWideVectors(GetParam()); }
-    void TearDown() override { SpreadBound::useWideVectors(true); }
+    void SetUp() override {
+        if (SpreadBound::useVectorBits(GetParam()) != GetParam()) GTEST_SKIP() << "no such vectors here";
+    }
+    void TearDown() override { SpreadBound::useVectorBits(512); }
 };
 
 // Random molecules and turns: the float score, summed row by row as the spread score sums it,
@@ -195,8 +197,9 @@ TEST_P(SpreadBoundTest, PairsOffTheLineAreCovered) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, SpreadBoundTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "wide" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(Loops, SpreadBoundTest, ::testing::Values(512, 256, 0), [](const auto& info) {
+    return info.param == 512 ? "widest" : info.param == 256 ? "wide" : "plain";
+});
 
 // Runs of terms that round the float sum up by all but a sliver of half a unit each time,
 // the worst a sum can drift, and runs of ordinary terms: the ceiling holds them all.

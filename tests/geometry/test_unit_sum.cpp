@@ -1,5 +1,5 @@
 // Sums of distances taken a block at a time must be the bits of adding the exact terms one by
-// one, wherever the sum starts, whatever the terms, on the wide and on the plain kernels.
+// one, wherever the sum starts, whatever the terms, on every kernel.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -31,12 +31,13 @@ float oneByOne(float sum, const float* p, const Columns& c) {
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-// Both kernels; the wide one only where the processor has it.
-class UnitSum : public ::testing::TestWithParam<bool> {
+// Every kernel the processor has: 512-bit, 256-bit and plain.
+class UnitSum : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { wide_ = unitsum::useWideVectors(GetParam()); }
-    void TearDown() override { unitsum::useWideVectors(true); }
-    bool wide_ = false;
+    void SetUp() override {
+        if (unitsum::useVectorBits(GetParam()) != GetParam()) GTEST_SKIP() << "no such vectors here";
+    }
+    void TearDown() override { unitsum::useVectorBits(512); }
 
     // Adds the columns both ways, also through units counted beforehand as a shared row does.
     void expectSame(float start, const float* p, const Columns& c, const char* what) {
@@ -192,7 +193,8 @@ TEST_P(UnitSum, SharedCountsServeNearbyPositions) {
     EXPECT_GT(countedTrials, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, UnitSum, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, UnitSum, ::testing::Values(512, 256, 0), [](const ::testing::TestParamInfo<int>& info) {
+    return info.param == 512 ? "Widest" : info.param == 256 ? "Wide" : "Plain";
+});
 
 }  // namespace

@@ -20,20 +20,21 @@ TEST(OptimizerOracle, RandomEditSequencesMatchBitForBit) {
 }
 
 // Molecules large enough that the spread sums are taken a block of terms at a time, on the
-// wide kernels and on the plain ones, with the turned columns counted once for all lanes and
+// kernels of every width the processor has, with the turned columns counted once for all lanes and
 // lane by lane.
 TEST(OptimizerOracle, LargeMoleculesMatchBitForBitOnEitherKernel) {
     struct Way {
         const char* name;
-        bool wide, shared;
+        int bits;
+        bool shared;
         unsigned seed;
     };
-    for (const Way& way : {Way{"wide", true, true, 19}, Way{"plain", false, true, 20},
-                           Way{"wide, lane by lane", true, false, 21}}) {
-        unitsum::useWideVectors(way.wide);
+    for (const Way& way : {Way{"widest", 512, true, 22}, Way{"wide", 256, true, 19}, Way{"plain", 0, true, 20},
+                           Way{"wide, lane by lane", 256, false, 21}}) {
+        if (unitsum::useVectorBits(way.bits) != way.bits) continue;
         ScanFrame::shareTurnedColumns(way.shared);
         const CorpusResult result = runGrownCorpus(way.seed, 1, 120, 20);
-        unitsum::useWideVectors(true);
+        unitsum::useVectorBits(512);
         ScanFrame::shareTurnedColumns(true);
         EXPECT_EQ(result.mismatches, 0) << way.name << ": " << result.firstMismatch;
         EXPECT_GT(result.atomsCompared, result.passes * 100) << "the molecules did not grow";
