@@ -99,7 +99,6 @@ __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound:
     for (const float part : parts) all += part;
     return all;
 }
-#endif
 
 // boundWide on 512-bit vectors.
 __attribute__((target("avx512f"))) float boundWidest(const One& a, const SpreadBound::Columns& b, float* out,
@@ -140,6 +139,7 @@ __attribute__((target("avx512f"))) float boundWidest(const One& a, const SpreadB
     for (const float part : parts) all += part;
     return all;
 }
+#endif
 
 float bounds(const One& a, const SpreadBound::Columns& b, float* out) {
     const int count = static_cast<int>(b.x.size());
