@@ -157,6 +157,22 @@ __attribute__((target("avx2,fma"))) double countWide(const Bracket& k, float px,
     w.lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Every term below 2^22 units (no bit above in any of them): 64 of them cannot overflow.
     const __m256i tooLarge = _mm256_set1_epi32(~(std::int32_t(MaxTermUnits) - 1));
+    // A row of one vector, as many are, without the blocks' bookkeeping; one with a doubtful
+    // or too large term goes the long way.
+    if (count <= 8) {
+        if (count <= 0) {
+            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
+            return 0.0;
+        }
+        __m256i below, above;
+        estimate8<true>(w, x, y, z, 0, count, below, above);
+        const __m256i differ = _mm256_xor_si256(below, above);
+        if (_mm256_testz_si256(differ, differ) && _mm256_testz_si256(above, tooLarge)) {
+            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
+            units[0] = laneSum(below);
+            return units[0];
+        }
+    }
     for (int b = 0; b * BlockColumns < count; ++b) {
         const int from = b * BlockColumns, to = std::min(count, from + BlockColumns);
         __m256i sumBelow = _mm256_setzero_si256(), sumAbove = _mm256_setzero_si256();
@@ -255,6 +271,21 @@ __attribute__((target("avx512f"))) double countWidest(const Bracket& k, float px
     const __m512 wx = _mm512_set1_ps(px), wy = _mm512_set1_ps(py), wz = _mm512_set1_ps(pz);
     const __m512 low = _mm512_set1_ps(k.low), high = _mm512_set1_ps(k.high), apart = _mm512_set1_ps(k.apart);
     const __m512i tooLarge = _mm512_set1_epi32(~(std::int32_t(MaxTermUnits) - 1));
+    // A row of one vector, as many are, without the blocks' bookkeeping; one with a doubtful
+    // or too large term goes the long way.
+    if (count <= 16) {
+        if (count <= 0) {
+            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
+            return 0.0;
+        }
+        __m512i below, above;
+        estimate16(wx, wy, wz, low, high, apart, x, y, z, firstColumns(count), below, above);
+        if (_mm512_cmpneq_epi32_mask(below, above) == 0 && _mm512_test_epi32_mask(above, tooLarge) == 0) {
+            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
+            units[0] = laneSum16(below);
+            return units[0];
+        }
+    }
     int listed = 0;
     std::int64_t all = 0;
     for (int b = 0; b * BlockColumns < count; ++b) {
