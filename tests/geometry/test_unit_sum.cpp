@@ -125,6 +125,50 @@ TEST_P(UnitSum, TermsThatAreNotOrdinaryNumbers) {
     }
 }
 
+TEST_P(UnitSum, ShortRowsOfEveryKind) {
+    // Rows of one vector or a little more take a shorter way through the kernels: every kind
+    // of term, at every place, in rows of 1 to 17 columns.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* what;
+        float x, y, z;
+        bool counted;  // whether a count of the row at unit 1 can stand
+    };
+    const Case cases[] = {{"ordinary", 7.3f, 2.0f, 1.0f, true},
+                          {"a tie", 6.5f, 0.0f, 0.0f, false},
+                          {"far away", 3e18f, 0.0f, 0.0f, false},
+                          {"not a number", nan, 0.0f, 0.0f, false}};
+    for (const Case& k : cases) {
+        for (int count = 1; count <= 17; ++count) {
+            for (int at = 0; at < count; at += std::max(1, count / 3)) {
+                Columns c;
+                for (int i = 0; i < count; ++i) c.add(3.0f + 1.7f * float(i), 0.6f * float(i % 5), 1.0f);
+                c.x[at] = k.x;
+                c.y[at] = k.y;
+                c.z[at] = k.z;
+                double units[1];
+                const double all = unitsum::countAll(1.0f, origin[0], origin[1], origin[2], c.x.data(), c.y.data(),
+                                                     c.z.data(), count, units);
+                if (!k.counted) {
+                    EXPECT_EQ(all, -1.0) << k.what << " at " << at << " of " << count;
+                }
+                for (float start : {0x1p23f, 0x1p23f + 1.0f, 3e6f}) {
+                    const float expected = oneByOne(start, origin, c);
+                    float sum = start;
+                    unitsum::addDistances(sum, 0.0f, 0.0f, 0.0f, c.x.data(), c.y.data(), c.z.data(), count);
+                    if (std::isnan(expected)) {
+                        EXPECT_TRUE(std::isnan(sum)) << k.what;
+                        continue;
+                    }
+                    EXPECT_TRUE(sameBits(sum, expected)) << k.what << " at " << at << " of " << count << ", start "
+                                                         << start << ": " << sum << " instead of " << expected;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(UnitSum, SharedCountsServeNearbyPositions) {
     // Sums whose positions are the given ones stretched and jittered, as turned copies of a
     // molecule are: counted once from the given positions within the bounds, then completed
