@@ -2,10 +2,17 @@
 // top-level window, for the desktop window and for a bare Qt window with an OpenGL view,
 // run in turn. Each run is a fresh process, killed once mapped. Needs an X server: run it
 // through tests/desktop/xvfb.sh.
+//
+// One connection to the X server is held for the whole run: an X server started without
+// -noreset resets when its last client leaves, and a connection opened during the reset is
+// refused. A launch that fails is tried again; one that keeps failing ends the run with the
+// reason, because the benchmark library cannot take an error within a repetition (it aborts
+// computing the statistics, or crashes when the first repetition has one).
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,18 +31,26 @@ double now() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Seconds from the spawn to the first MapNotify of a new top-level window, or < 0.
-double launchToMapped(Display* display, const char* program) {
+Display* display = nullptr;
+
+// Seconds from the spawn to the first MapNotify of a new top-level window, or < 0 (why in
+// *failure).
+double launchToMapped(const char* program, const char** failure) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, True);  // drop what earlier runs left
     char* argv[] = {const_cast<char*>(program), nullptr};
     const double start = now();
     pid_t child = 0;
-    if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return -1;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) {
+        *failure = "the program could not be started";
+        return -1;
+    }
     double mapped = -1;
+    bool exited = false;
+    int status = 0;
     const int fd = ConnectionNumber(display);
-    while (mapped < 0 && now() - start < 20) {
+    while (mapped < 0 && !exited && now() - start < 20) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -45,34 +60,38 @@ double launchToMapped(Display* display, const char* program) {
             }
         }
         if (mapped >= 0) break;
+        exited = waitpid(child, &status, WNOHANG) == child;
         fd_set set;
         FD_ZERO(&set);
         FD_SET(fd, &set);
         timeval wait{0, 10000};
         select(fd + 1, &set, nullptr, nullptr, &wait);
     }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (!exited) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (mapped < 0) *failure = exited ? "the program ended before its window was mapped" : "the window was not mapped within 20 s";
     return mapped;
 }
 
 void launch(benchmark::State& state, const char* program) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        state.SkipWithError("no X server (run through tests/desktop/xvfb.sh)");
-        return;
-    }
+    constexpr int kTries = 3;
     for (auto _ : state) {
-        const double seconds = launchToMapped(display, program);
-        if (seconds < 0) {
-            state.SkipWithError("the window was not mapped within 20 s");
-            break;
+        const char* failure = nullptr;
+        double seconds = -1;
+        for (int attempt = 1; attempt <= kTries && seconds < 0; ++attempt) {
+            seconds = launchToMapped(program, &failure);
+            if (seconds < 0) std::fprintf(stderr, "%s, try %d of %d: %s\n", program, attempt, kTries, failure);
         }
+        if (seconds < 0) std::exit(1);
         state.SetIterationTime(seconds);
     }
-    XCloseDisplay(display);
 }
+
+}  // namespace
+
+namespace {
 
 void BM_Orvex(benchmark::State& state) { launch(state, ORVEX_WINDOW); }
 void BM_BareQtOpenGL(benchmark::State& state) { launch(state, BARE_WINDOW); }
@@ -91,7 +110,13 @@ int main(int argc, char** argv) {
     for (auto* b : all) b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "bench_startup: no X server (run it through tests/desktop/xvfb.sh)\n");
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
+    XCloseDisplay(display);
     benchmark::Shutdown();
     return 0;
 }
