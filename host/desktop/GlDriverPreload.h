@@ -10,7 +10,8 @@ namespace orvex::desktop {
 
 class GlDriverPreload {
 public:
-    // Starts the loading where Qt draws through GLX on X11; else does nothing.
+    // Starts the loading where Qt draws through GLX on X11 and the process may use more than
+    // one processor; else does nothing.
     GlDriverPreload();
     ~GlDriverPreload();
     GlDriverPreload(const GlDriverPreload&) = delete;
