@@ -75,38 +75,61 @@ double launchToMapped(const char* program, const char** failure) {
     return mapped;
 }
 
-void launch(benchmark::State& state, const char* program) {
+// Seconds from launch to mapped; a launch that fails is tried again, and one that keeps
+// failing ends the run with the reason.
+double timedLaunch(const char* program) {
     constexpr int kTries = 3;
-    for (auto _ : state) {
-        const char* failure = nullptr;
-        double seconds = -1;
-        for (int attempt = 1; attempt <= kTries && seconds < 0; ++attempt) {
-            seconds = launchToMapped(program, &failure);
-            if (seconds < 0) std::fprintf(stderr, "%s, try %d of %d: %s\n", program, attempt, kTries, failure);
-        }
-        if (seconds < 0) std::exit(1);
-        state.SetIterationTime(seconds);
+    const char* failure = nullptr;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        const double seconds = launchToMapped(program, &failure);
+        if (seconds >= 0) return seconds;
+        std::fprintf(stderr, "%s, try %d of %d: %s\n", program, attempt, kTries, failure);
     }
+    std::exit(1);
 }
 
-}  // namespace
+void launch(benchmark::State& state, const char* program) {
+    for (auto _ : state) state.SetIterationTime(timedLaunch(program));
+}
 
-namespace {
+// The program and the bare window launched in pairs, in turn which goes first: the time is
+// the program's, "over_bare" the mean of its time over the bare window's in each pair. Both
+// of a pair meet the same load on the machine, so the ratio holds still where the times
+// drift from run to run.
+void pairedWithBare(benchmark::State& state, const char* program) {
+    double ratios = 0;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double bare = bareFirst ? timedLaunch(BARE_WINDOW) : 0;
+        const double seconds = timedLaunch(program);
+        if (!bareFirst) bare = timedLaunch(BARE_WINDOW);
+        bareFirst = !bareFirst;
+        ratios += seconds / bare;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["over_bare"] = benchmark::Counter(ratios, benchmark::Counter::kAvgIterations);
+}
 
 void BM_Orvex(benchmark::State& state) { launch(state, ORVEX_WINDOW); }
 void BM_BareQtOpenGL(benchmark::State& state) { launch(state, BARE_WINDOW); }
+void BM_OrvexPairedWithBare(benchmark::State& state) { pairedWithBare(state, ORVEX_WINDOW); }
 
 }  // namespace
 
-// ORVEX_WINDOW_OTHER=PATH adds a third window, e.g. an older build, timed in the same run.
+// ORVEX_WINDOW_OTHER=PATH adds a third window, e.g. an older build, timed in the same run,
+// alone and paired with the bare window.
 int main(int argc, char** argv) {
     static std::string other;
     if (const char* path = std::getenv("ORVEX_WINDOW_OTHER")) other = path;
-    auto* orvex = benchmark::RegisterBenchmark("BM_Orvex", BM_Orvex);
-    auto* bare = benchmark::RegisterBenchmark("BM_BareQtOpenGL", BM_BareQtOpenGL);
-    std::vector<benchmark::internal::Benchmark*> all{orvex, bare};
-    if (!other.empty())
+    std::vector<benchmark::internal::Benchmark*> all{
+        benchmark::RegisterBenchmark("BM_Orvex", BM_Orvex),
+        benchmark::RegisterBenchmark("BM_BareQtOpenGL", BM_BareQtOpenGL),
+        benchmark::RegisterBenchmark("BM_OrvexPairedWithBare", BM_OrvexPairedWithBare)};
+    if (!other.empty()) {
         all.push_back(benchmark::RegisterBenchmark("BM_Other", [](benchmark::State& state) { launch(state, other.c_str()); }));
+        all.push_back(benchmark::RegisterBenchmark(
+            "BM_OtherPairedWithBare", [](benchmark::State& state) { pairedWithBare(state, other.c_str()); }));
+    }
     for (auto* b : all) b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
