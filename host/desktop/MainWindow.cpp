@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -128,8 +129,13 @@ MainWindow::MainWindow(DialogAnswerer* answerer, QWidget* parent)
     view_->command("autofit", "0");
     view_->command("lengthunit", "a");
     view_->command("chargelabels", "formal");
-    action("autoHydrogens")->setChecked(rememberedAutoHydrogens());
-    view_->command("autohydrogens", action("autoHydrogens")->isChecked() ? "1" : "0");
+    // Checking the switch would run its handler, which tells the plug-in too: it is told once.
+    const bool autoHydrogens = rememberedAutoHydrogens();
+    {
+        const QSignalBlocker quiet(action("autoHydrogens"));
+        action("autoHydrogens")->setChecked(autoHydrogens);
+    }
+    view_->command("autohydrogens", autoHydrogens ? "1" : "0");
     setClickMode(1);
     refreshTitle();
     refreshRecent();

@@ -39,6 +39,8 @@ public:
 
     // Sent to the plug-in; before it runs, kept and sent once it does.
     void command(const std::string& name, const std::string& argument = "");
+    // The commands kept until the plug-in runs, in order: name and argument.
+    const std::vector<std::pair<std::string, std::string>>& waitingCommands() const { return waiting_; }
     // The element a click adds.
     void setElement(int code) { element_ = code; }
     int element() const { return element_; }

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include "desktop/GlDriverPreload.h"
 #include "desktop/MainWindow.h"
 #include "desktop/MoleculeView.h"
 
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
     parser.addOption(smiles);
     parser.addPositionalArgument(QStringLiteral("file"), QObject::tr("A molecule to open (.ovx, .mol, .sdf, .xml)."),
                                  QStringLiteral("[file]"));
-    parser.process(app);
+    parser.process(app);  // --help and bad options end the process here
+
+    orvex::desktop::GlDriverPreload glDriver;
 
     orvex::desktop::MainWindow window;
     const QStringList files = parser.positionalArguments();
@@ -42,5 +45,6 @@ int main(int argc, char** argv) {
         [&window](const QString& reason) { QMessageBox::critical(&window, QObject::tr("Orvex"), reason); },
         Qt::QueuedConnection);
     window.show();
+    glDriver.finish();
     return app.exec();
 }

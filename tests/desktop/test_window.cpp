@@ -550,6 +550,11 @@ private slots:
             window_ = std::make_unique<MainWindow>(answers_.get());
             QCOMPARE(window_->action("autoHydrogens")->isChecked(), remembered);
             QCOMPARE(readAll(file), before);
+            // The plug-in is told the switch once, before it runs.
+            QStringList told;
+            for (const auto& [name, argument] : window_->view()->waitingCommands())
+                if (name == "autohydrogens") told << QString::fromStdString(argument);
+            QCOMPARE(told, QStringList{remembered ? "1" : "0"});
             window_->action("autoHydrogens")->trigger();
             QCOMPARE(QSettings().value(QStringLiteral("autoHydrogens")).toBool(), !remembered);
         }
