@@ -92,6 +92,27 @@ double countNarrow(const Bracket& k, float px, float py, float pz, const float* 
     return all;
 }
 
+// The doubtful terms of the vector from column c (the bits of doubt; lo their lower
+// roundings, already in the count): computed exactly, the count corrected in sum, or listed.
+// False on a tie.
+template <Doubt Mode>
+inline bool settleDoubts(const Bracket& k, float px, float py, float pz, const float* x, const float* y,
+                         const float* z, int c, unsigned doubt, const std::int32_t* lo, double& sum, int* doubtful,
+                         int& listed) {
+    for (; doubt != 0; doubt &= doubt - 1) {
+        const int j = __builtin_ctz(doubt);
+        if constexpr (Mode == Doubt::Listed) {
+            doubtful[listed++] = c + j;
+            sum -= lo[j];
+            continue;
+        }
+        const double term = exactUnits(k.scale, px, py, pz, x[c + j], y[c + j], z[c + j]);
+        if (term < 0.0) return false;
+        sum += term - lo[j];
+    }
+    return true;
+}
+
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 const bool hasWidestVectors = hasWideVectors && __builtin_cpu_supports("avx512f");
@@ -216,20 +237,7 @@ __attribute__((target("avx2,fma"))) double countWide(const Bracket& k, float px,
             if (doubt == 0) continue;
             alignas(32) std::int32_t lo[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(lo), below);
-            for (; doubt != 0; doubt &= doubt - 1) {
-                const int j = __builtin_ctz(doubt);
-                if constexpr (Mode == Doubt::Listed) {
-                    doubtful[listed++] = c + j;
-                    sum -= lo[j];
-                    continue;
-                }
-                const double term = exactUnits(k.scale, px, py, pz, x[c + j], y[c + j], z[c + j]);
-                if (term < 0.0) {
-                    tied = true;
-                    break;
-                }
-                sum += term - lo[j];
-            }
+            tied = !settleDoubts<Mode>(k, px, py, pz, x, y, z, c, unsigned(doubt), lo, sum, doubtful, listed);
         }
         units[b] = tied ? -1.0 : sum + laneSum(sumBelow);
         all = tied ? INT64_MIN / 2 : all + std::int64_t(units[b]);
@@ -322,20 +330,7 @@ __attribute__((target("avx512f"))) double countWidest(const Bracket& k, float px
             if (doubt == 0) continue;
             alignas(64) std::int32_t lo[16];
             _mm512_store_si512(lo, below);
-            for (; doubt != 0; doubt &= doubt - 1) {
-                const int j = __builtin_ctz(doubt);
-                if constexpr (Mode == Doubt::Listed) {
-                    doubtful[listed++] = c + j;
-                    sum -= lo[j];
-                    continue;
-                }
-                const double term = exactUnits(k.scale, px, py, pz, x[c + j], y[c + j], z[c + j]);
-                if (term < 0.0) {
-                    tied = true;
-                    break;
-                }
-                sum += term - lo[j];
-            }
+            tied = !settleDoubts<Mode>(k, px, py, pz, x, y, z, c, unsigned(doubt), lo, sum, doubtful, listed);
         }
         units[b] = tied ? -1.0 : sum + laneSum16(sumBelow);
         all = tied ? INT64_MIN / 2 : all + std::int64_t(units[b]);
