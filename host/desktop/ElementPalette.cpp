@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kButtonSize = 30;
 
+// The buttons have a fixed size, so the layout ends at it whatever the hints say; a plain
+// button's hint measures its bold label, which loads that font before the window can map.
+class ElementButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return {kButtonSize, kButtonSize}; }
+};
+
 QString buttonStyle(const PaletteEntry& e) {
     // Dark text on light colours, light text on dark ones.
     const int luminance = (299 * e.red + 587 * e.green + 114 * e.blue) / 1000;
@@ -50,7 +58,7 @@ ElementPalette::ElementPalette(QWidget* parent)
     group_->setExclusive(true);
     for (int i = 0; i < kPaletteCount; ++i) {
         const PaletteEntry& e = paletteEntries()[i];
-        auto* b = new QToolButton(this);
+        auto* b = new ElementButton(this);
         b->setObjectName(QStringLiteral("element%1").arg(e.code));
         b->setText(*e.symbol != '\0' ? QString::fromUtf8(e.symbol) : QStringLiteral("·"));
         b->setToolTip(QString::fromUtf8(paletteButtonTitle(e.code)));

@@ -14,9 +14,11 @@ public:
     explicit EventLog(QWidget* parent = nullptr);
     void append(const QString& line);
     QString text() const;
+    void setVisible(bool visible) override;
 
 private:
     QPlainTextEdit* view_;
+    bool fontSet_ = false;
 };
 
 }  // namespace orvex::desktop

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QRegularExpression>
@@ -837,6 +839,10 @@ private slots:
         QVERIFY(window_->palette()->visibleRegion().boundingRect().width() >= window_->palette()->sizeHint().width());
         log->trigger();
         QTRY_VERIFY(window_->eventLog()->isVisible());
+        // Shown, the log sets its lines in the fixed font it leaves out of the start.
+        const auto* lines = window_->eventLog()->findChild<QPlainTextEdit*>();
+        QVERIFY(lines != nullptr);
+        QCOMPARE(lines->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     }
 
     // Files are judged before they are opened; every sentence names the file and the reason.
