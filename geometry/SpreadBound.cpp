@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "maths/VectorWidth.h"
+
 namespace {
 
 // Groups nearer than this past their reaches take the triangle's bound: the convexity term
@@ -60,9 +62,7 @@ float boundNarrow(const One& a, const SpreadBound::Columns& b, float* out, int c
 }
 
 #if defined(__x86_64__)
-const bool hasWide = __builtin_cpu_supports("avx2");
-const bool hasWidest = hasWide && __builtin_cpu_supports("avx512f");
-int vectorBits = hasWidest ? 512 : hasWide ? 256 : 0;
+int vectorBits = vectorBitsUpTo(512);
 
 __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound::Columns& b, float* out, int count) {
     const __m256 px = _mm256_set1_ps(a.x), py = _mm256_set1_ps(a.y), pz = _mm256_set1_ps(a.z);
@@ -168,7 +168,7 @@ constexpr double LoopMargin = 1.0 + 0x1p-14;
 
 int SpreadBound::useVectorBits(int bits) {
 #if defined(__x86_64__)
-    vectorBits = bits >= 512 && hasWidest ? 512 : bits >= 256 && hasWide ? 256 : 0;
+    vectorBits = vectorBitsUpTo(bits);
     return vectorBits;
 #else
     (void)bits;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "maths/ExactDistance.h"
+#include "maths/VectorWidth.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -114,9 +115,7 @@ inline bool settleDoubts(const Bracket& k, float px, float py, float pz, const f
 }
 
 #if defined(__x86_64__)
-const bool hasWideVectors = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-const bool hasWidestVectors = hasWideVectors && __builtin_cpu_supports("avx512f");
-int vectorBits = hasWidestVectors ? 512 : hasWideVectors ? 256 : 0;
+int vectorBits = vectorBitsUpTo(512);
 
 struct Wide {
     __m256 x, y, z, low, high, below, above;
@@ -380,7 +379,7 @@ void exactDistances(float px, float py, float pz, const float* x, const float* y
 
 int useVectorBits(int bits) {
 #if defined(__x86_64__)
-    vectorBits = bits >= 512 && hasWidestVectors ? 512 : bits >= 256 && hasWideVectors ? 256 : 0;
+    vectorBits = vectorBitsUpTo(bits);
     return vectorBits;
 #else
     (void)bits;
