@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 #include "gl/Cp1251.h"
@@ -23,10 +24,20 @@ struct FaceFile {
     std::string family;
 };
 
+// Loading fontconfig's configuration and font list costs tens of milliseconds: the process
+// loads it once, for every face it looks up, and keeps it to the end.
+FcConfig* fontConfig() {
+    static FcConfig* const config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
+std::mutex lookups;  // one lookup at a time in the shared configuration
+
 // The first installed face, in fontconfig's order of preference for these families, that
 // has every needed character.
 bool findFace(const std::vector<std::string>& families, const std::u32string& needed, FaceFile* out) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    const std::lock_guard<std::mutex> hold(lookups);
+    FcConfig* config = fontConfig();
     if (config == nullptr) return false;
     FcPattern* pattern = FcPatternCreate();
     for (const std::string& f : families)
@@ -60,7 +71,6 @@ bool findFace(const std::vector<std::string>& families, const std::u32string& ne
     }
     if (fonts != nullptr) FcFontSetDestroy(fonts);
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return found;
 }
 
