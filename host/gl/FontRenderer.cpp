@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 
@@ -25,10 +26,14 @@ struct FaceFile {
 };
 
 // Loading fontconfig's configuration and font list costs tens of milliseconds: the process
-// loads it once, for every face it looks up, and keeps it to the end.
+// loads it once, for every face it looks up, and lets it go at exit.
+struct ConfigRelease {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+
 FcConfig* fontConfig() {
-    static FcConfig* const config = FcInitLoadConfigAndFonts();
-    return config;
+    static const std::unique_ptr<FcConfig, ConfigRelease> config(FcInitLoadConfigAndFonts());
+    return config.get();
 }
 
 std::mutex lookups;  // one lookup at a time in the shared configuration
