@@ -61,9 +61,10 @@ float boundNarrow(const One& a, const SpreadBound::Columns& b, float* out, int c
     return boundRun(a, b, out, count);
 }
 
-#if defined(__x86_64__)
+// The width of the loop in use: 0 (the plain one) wherever there are no vector ones.
 int vectorBits = vectorBitsUpTo(512);
 
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) float boundWide(const One& a, const SpreadBound::Columns& b, float* out, int count) {
     const __m256 px = _mm256_set1_ps(a.x), py = _mm256_set1_ps(a.y), pz = _mm256_set1_ps(a.z);
     const __m256 na = _mm256_set1_ps(a.count), leanA = _mm256_set1_ps(a.lean), spreadA = _mm256_set1_ps(a.spread);
@@ -166,15 +167,7 @@ constexpr double LoopMargin = 1.0 + 0x1p-14;
 
 }  // namespace
 
-int SpreadBound::useVectorBits(int bits) {
-#if defined(__x86_64__)
-    vectorBits = vectorBitsUpTo(bits);
-    return vectorBits;
-#else
-    (void)bits;
-    return 0;
-#endif
-}
+int SpreadBound::useVectorBits(int bits) { return vectorBits = vectorBitsUpTo(bits); }
 
 void SpreadBound::Columns::resize(std::size_t groups) {
     const std::size_t padded = (groups + 15) / 16 * 16;

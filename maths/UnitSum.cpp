@@ -114,9 +114,10 @@ inline bool settleDoubts(const Bracket& k, float px, float py, float pz, const f
     return true;
 }
 
-#if defined(__x86_64__)
+// The width of the kernels in use: 0 (the plain ones) wherever there are no vector ones.
 int vectorBits = vectorBitsUpTo(512);
 
+#if defined(__x86_64__)
 struct Wide {
     __m256 x, y, z, low, high, below, above;
     __m256i lane;
@@ -180,10 +181,6 @@ __attribute__((target("avx2,fma"))) double countWide(const Bracket& k, float px,
     // A row of one vector, as many are, without the blocks' bookkeeping; one with a doubtful
     // or too large term goes the long way.
     if (count <= 8) {
-        if (count <= 0) {
-            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
-            return 0.0;
-        }
         __m256i below, above;
         estimate8<true>(w, x, y, z, 0, count, below, above);
         const __m256i differ = _mm256_xor_si256(below, above);
@@ -281,10 +278,6 @@ __attribute__((target("avx512f"))) double countWidest(const Bracket& k, float px
     // A row of one vector, as many are, without the blocks' bookkeeping; one with a doubtful
     // or too large term goes the long way.
     if (count <= 16) {
-        if (count <= 0) {
-            if constexpr (Mode == Doubt::Listed) *listedOut = 0;
-            return 0.0;
-        }
         __m512i below, above;
         estimate16(wx, wy, wz, low, high, apart, x, y, z, firstColumns(count), below, above);
         if (_mm512_cmpneq_epi32_mask(below, above) == 0 && _mm512_test_epi32_mask(above, tooLarge) == 0) {
@@ -377,15 +370,7 @@ void exactDistances(float px, float py, float pz, const float* x, const float* y
     exactNarrow(px, py, pz, x, y, z, out, count);
 }
 
-int useVectorBits(int bits) {
-#if defined(__x86_64__)
-    vectorBits = vectorBitsUpTo(bits);
-    return vectorBits;
-#else
-    (void)bits;
-    return 0;
-#endif
-}
+int useVectorBits(int bits) { return vectorBits = vectorBitsUpTo(bits); }
 
 float unitScale(float sum) {
     if (!(sum >= MinimumSum) || !std::isfinite(sum)) return 0.0f;
@@ -399,6 +384,11 @@ namespace {
 template <Doubt Mode>
 double countWith(const Bracket& k, float px, float py, float pz, const float* x, const float* y, const float* z,
                  int count, double* units, int* doubtful, int* listed) {
+    // The vector kernels' short way takes at least one column.
+    if (count <= 0) {
+        if constexpr (Mode == Doubt::Listed) *listed = 0;
+        return 0.0;
+    }
 #if defined(__x86_64__)
     if (vectorBits == 512) return countWidest<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
     if (vectorBits == 256) return countWide<Mode>(k, px, py, pz, x, y, z, count, units, doubtful, listed);
